@@ -24,8 +24,57 @@ inline constexpr std::size_t kFileObjectCreated = 20;     /* TIMEDATE FileCreate
 inline constexpr std::size_t kFileObjectModified = 28;    /* TIMEDATE FileModified */
 inline constexpr std::size_t kFileObjectLength = 36;      /* ODSLength(_FILEOBJECT) */
 
-/* CD records: a CDTEXT is its WSIG and FONTID, and its text run follows. */
+/* CD records begin with a BSIG (BYTE signature, BYTE length), a WSIG (WORD signature with
+ * 0xFF as its high byte, WORD length) or an LSIG (WORD signature with 0x00 as its high byte,
+ * DWORD length): the second byte tells which (editods.h, "CD record headers"). Each length
+ * counts the header; a record of odd length is followed by a pad byte. */
+inline constexpr std::size_t kBsigLength = 2;
+inline constexpr std::size_t kWsigLength = 4;
+inline constexpr std::size_t kLsigLength = 6;
+
+/* A CDTEXT is its WSIG and FONTID, and its text run follows. */
 inline constexpr std::size_t kCdTextLength = 8;
+
+/* CDGRAPHIC (LSIG): starts a picture; DestSize RECTSIZE, CropSize RECTSIZE, CropOffset CROPRECT,
+ * fResize WORD, Version BYTE, bFlags BYTE, wReserved WORD. The picture's records follow it. */
+inline constexpr std::size_t kCdGraphicDestWidth = 6;   /* WORD, twips or pixels */
+inline constexpr std::size_t kCdGraphicDestHeight = 8;  /* WORD */
+inline constexpr std::size_t kCdGraphicLength = 28;
+
+/* CDIMAGEHEADER (LSIG): a GIF, JPEG, BMP or PNG picture whose file is cut into CDIMAGESEGMENTs. */
+inline constexpr std::size_t kCdImageType = 6;       /* WORD, CDIMAGETYPE_xxx */
+inline constexpr std::size_t kCdImageWidth = 8;      /* WORD */
+inline constexpr std::size_t kCdImageHeight = 10;    /* WORD */
+inline constexpr std::size_t kCdImageDataSize = 12;  /* DWORD, the file's length */
+inline constexpr std::size_t kCdImageSegCount = 16;  /* DWORD */
+inline constexpr std::size_t kCdImageFlags = 20;     /* DWORD */
+inline constexpr std::size_t kCdImageReserved = 24;  /* DWORD */
+inline constexpr std::size_t kCdImageHeaderLength = 28;
+
+/* CDIMAGESEGMENT (LSIG): DataSize WORD (the file's bytes in this segment), SegSize WORD (DataSize
+ * rounded up to even); the bytes follow. Segments hold at most 10250 bytes. */
+inline constexpr std::size_t kCdImageSegmentDataSize = 6;
+inline constexpr std::size_t kCdImageSegmentSegSize = 8;
+inline constexpr std::size_t kCdImageSegmentLength = 10;
+inline constexpr std::size_t kImageSegmentMaxBytes = 10250;
+
+/* CDHOTSPOTBEGIN (WSIG; signature HOTSPOTBEGIN, V4HOTSPOTBEGIN or V5HOTSPOTBEGIN): Type WORD,
+ * Flags DWORD, DataLength WORD; DataLength bytes follow. A URL link (HOTSPOTREC_TYPE_HOTLINK with
+ * HOTSPOTREC_RUNFLAG_INOTES) holds the URL as a NUL-terminated string; a file hotspot
+ * (HOTSPOTREC_TYPE_FILE) the attachment's unique name then its original name, each NUL-terminated. */
+inline constexpr std::size_t kCdHotspotType = 4;
+inline constexpr std::size_t kCdHotspotFlags = 6;
+inline constexpr std::size_t kCdHotspotDataLength = 10;
+inline constexpr std::size_t kCdHotspotBeginLength = 12;
+
+/* CDLINK2 (WSIG): LinkID WORD, the index of the link in the note's $Links item; the display
+ * comment follows. CDLINKEXPORT2 (WSIG): NOTELINK (TIMEDATE replica ID, UNID view, UNID note);
+ * the display comment follows. */
+inline constexpr std::size_t kCdLink2LinkId = 4;
+inline constexpr std::size_t kCdLink2Length = 6;
+inline constexpr std::size_t kCdLinkExport2NoteLink = 4;
+inline constexpr std::size_t kNoteLinkLength = 40;
+inline constexpr std::size_t kCdLinkExport2Length = 44;
 
 #if NOTESAPI_BYTE_PACKED
 static_assert(offsetof(FILEOBJECT, Header.RRV) == kFileObjectRrv &&
