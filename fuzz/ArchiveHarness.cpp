@@ -71,7 +71,8 @@ std::string ReadFile(const fs::path& path) {
 
 // The page builder's own markup: these tags, attributes only where the builder writes them.
 void CheckPage(const fs::path& path) {
-    static const std::set<std::string> tags = {"html", "head", "title", "body", "table", "tr", "td", "font", "a", "br"};
+    static const std::set<std::string> tags = {"html", "head", "title", "body", "table", "tr",
+                                               "td",   "font", "a",     "br",   "img"};
     const std::string page = ReadFile(path);
     for (std::size_t at = page.find('<'); at != std::string::npos; at = page.find('<', at + 1)) {
         const bool closing = at + 1 < page.size() && page[at + 1] == '/';
@@ -90,6 +91,12 @@ void CheckPage(const fs::path& path) {
             // <a href="...">: the link's quotes hold the whole value.
             static const std::regex link(R"(<a href="[^"<>]*")");
             if (!std::regex_match(inside, link)) Fail("link with markup in page " + path.string() + ": " + inside);
+            // A link from a mail leads to the web, to mail, to Notes or into the archive, never to a script.
+            static const std::regex script(R"(<a href="\s*(javascript|vbscript|data):)", std::regex::icase);
+            if (std::regex_search(inside, script)) Fail("script link in page " + path.string() + ": " + inside);
+        } else if (tag == "img") {
+            static const std::regex picture(R"(<img src="[^"<>:]*" alt="")");
+            if (!std::regex_match(inside, picture)) Fail("picture with markup in page " + path.string() + ": " + inside);
         } else if (static const std::regex event(R"(\son[a-z]*\s*=)", std::regex::icase);
                    std::regex_search(inside, event)) {
             Fail("event attribute in page " + path.string() + ": " + inside);

@@ -237,6 +237,8 @@ void SetUserKeys(const std::vector<std::string>& keyNames) {
     for (const auto& k : keyNames) State().keys.insert(Lower(k));
 }
 
+void SetSealedWithAes(bool aes) { State().sealedWithAes = aes; }
+
 void SetReadEntriesBatchSize(DWORD entries) { State().batchSize = entries ? entries : 1; }
 
 void SetCompositeWalkEndStatus(STATUS status) { State().compositeWalkEnd = status; }

@@ -221,6 +221,11 @@ NOTESAPI_FN STATUS LNPUBLIC NSFNoteDecrypt(NOTEHANDLE hNote, WORD DecryptFlags, 
     const std::string& keyName = note->copy.sealKey;
     if (keyName.empty()) return ERR_NOTE_NOT_SEALED;
     if (!State().keys.count(Lower(keyName))) return ERR_SIM_NO_KEY;
+    // NSFNoteDecryptExt2 (whose arguments NSFNoteDecrypt shares): for a note "encrypted using an
+    // encryption key type that is supported only in N/D 8.01 and later (e.g. AES)" it returns
+    // ERR_BSAFE_UNSUPPORTED_CRYPTO_OP, as "it cannot write the retKeyForAttachments output
+    // parameter"; the documented way round is DECRYPT_ATTACHMENTS_IN_PLACE without a key.
+    if (State().sealedWithAes && retKeyForAttachments) return ERR_BSAFE_UNSUPPORTED_CRYPTO_OP;
     if (!note->decrypted) {
         for (size_t i = 0; i < note->copy.items.size(); ++i) {
             Item& item = note->copy.items[i];
@@ -230,8 +235,9 @@ NOTESAPI_FN STATUS LNPUBLIC NSFNoteDecrypt(NOTEHANDLE hNote, WORD DecryptFlags, 
         }
         note->decrypted = true;
     }
-    // DECRYPT_ATTACHMENTS_IN_PLACE: the open copy's attachments need no key afterwards.
-    if (DecryptFlags & 0x0001)
+    // DECRYPT_ATTACHMENTS_IN_PLACE: "any attachments will be decrypted immediately" (same
+    // reference), so the open copy's attachments need no key afterwards.
+    if (DecryptFlags & DECRYPT_ATTACHMENTS_IN_PLACE)
         for (auto& [rrv, obj] : note->copy.objects) obj.encrypted = false;
     if (retKeyForAttachments) *retKeyForAttachments = KeyFor(keyName);
     return NOERROR;

@@ -60,6 +60,7 @@ struct EngineState {
     std::vector<std::string> violations;
     std::string user = "CN=Test User/O=Stowline";
     std::set<std::string> keys;  // lower case
+    bool sealedWithAes = false;  // sealed notes use keys an ENCRYPTION_KEY cannot describe
     DWORD batchSize = 4096;
     STATUS compositeWalkEnd = NOERROR;  // EnumCompositeBuffer's success return
     unsigned entryReads = 0;         // NIFReadEntries calls served

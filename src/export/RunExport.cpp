@@ -1,5 +1,7 @@
 #include "export/RunExport.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <optional>
 #include <string>
@@ -49,8 +51,10 @@ struct ArchivedDocument {
     bool attachmentsComplete = true;
     // Sealed, and the user's ID could not decrypt it: its page lacks what only the key shows.
     bool undecrypted = false;
-    std::vector<std::string> attachmentPaths;
+    std::vector<std::string> attachmentPaths;  // attachments, embedded objects and pictures
     std::vector<std::string> unwritten;  // why files are missing, each naming its path
+    // The first thing the document holds that its page cannot carry; such a document is kept.
+    std::string uncarried;
 
     // Complete and still there: the page at its full length and every attachment file.
     bool VerifiablyOnDisk() const {
@@ -95,6 +99,8 @@ public:
     std::string unreadError;               // what could not be read in the first of them
     DWORD notDeleted = 0;                  // archived, but kept because their files are not all on disk
     DWORD notDecrypted = 0;                // archived, but kept because the user's ID could not decrypt them
+    DWORD notCarried = 0;                  // archived, but kept because their pages cannot carry all they hold
+    std::string notCarriedWhat;            // what the first of them holds that its page cannot carry
     DWORD deleteFailed = 0;                // archived, but Notes did not delete them
     std::string deleteError;               // why the first of those was not deleted
     std::vector<std::string> unwritten;    // of the documents kept for their files: what was not written
@@ -178,12 +184,14 @@ private:
         ArchivedDocument archived;
         archived.noteId = document.noteId;
         archived.undecrypted = record.undecrypted;
+        archived.uncarried = record.content.uncarried;
 
         const AttachmentSurvey& survey = record.attachments;
         // A deleting run must know that no attachment went unseen.
         archived.attachmentsComplete = survey.complete;
         std::vector<WrittenAttachment> attachments;
-        if (survey.files > 0) {
+        std::vector<std::string> pictures;
+        if (survey.files > 0 || !record.content.pictures.empty()) {
             const std::string folderName =
                 EvaluateName(document, record, job_.DetachMethodEvalString, "attachment folder");
             const std::string wanted = viewFolder + "\\" + job_.AttachmentsFolderName + "\\" + folderName;
@@ -203,6 +211,7 @@ private:
                     archived.unwritten.push_back(lines);
                 }
                 for (const auto& file : attachments) archived.attachmentPaths.push_back(file.path);
+                pictures = WritePictures(record, *folder, attachments, archived);
             }
         }
 
@@ -211,10 +220,46 @@ private:
         // With deletion armed an earlier archive must survive: its mail may be gone already.
         if (armed_) path = FreePath(path);
 
-        archived.htmlBytes = WritePage(path, GetHtmlPage(record, viewFolder, attachments), record.Date());
+        archived.htmlBytes = WritePage(path, GetHtmlPage(record, viewFolder, attachments, pictures), record.Date());
         archived.htmlPath = path;
         if (index_) index_->Add(viewFolder, path, record, attachments.size());
         return archived;
+    }
+
+    // Writes the body's pictures into the attachment folder as "image001.gif" and so on, each
+    // whole or not at all, under a name no attachment of the document took (and, where an
+    // earlier archive must survive, under a free one). Returns the path of each, in order,
+    // empty for one not written, which keeps the document.
+    std::vector<std::string> WritePictures(const DocumentRecord& record, const std::string& folder,
+                                           const std::vector<WrittenAttachment>& attachments,
+                                           ArchivedDocument& archived) {
+        std::vector<std::string> paths;
+        const auto taken = [&attachments](const std::string& path) {
+            return std::any_of(attachments.begin(), attachments.end(),
+                               [&path](const WrittenAttachment& file) { return text::EqualsNoCase(file.path, path); });
+        };
+        std::size_t number = 0;
+        for (const RichPicture& picture : record.content.pictures) {
+            std::string path;
+            do {
+                char name[32];
+                std::snprintf(name, sizeof name, "image%03zu.", ++number);
+                path = folder + "\\" + name + picture.extension;
+            } while (taken(path));
+            std::optional<std::string> free = path;
+            if (armed_) free = FirstFreePath(path);
+            const std::string temporary = path.substr(0, path.size() - picture.extension.size()) + "~tm";
+            const WholeFile written = free ? WriteWholeBytes(*free, temporary, picture.bytes, record.Date()) : WholeFile{};
+            if (written.result != WholeFileResult::Written || written.bytes != picture.bytes.size()) {
+                archived.attachmentsComplete = false;
+                archived.unwritten.push_back("Unable to write the picture " + Quoted(path) + ".");
+                paths.emplace_back();
+                continue;
+            }
+            archived.attachmentPaths.push_back(*free);
+            paths.push_back(*free);
+        }
+        return paths;
     }
 
     // Writes the page whole or not at all (files/WholeFile.h), through a temporary file of the
@@ -245,6 +290,10 @@ private:
     void Delete(const ArchivedDocument& archived) {
         if (archived.undecrypted) {
             ++notDecrypted;
+            return;
+        }
+        if (!archived.uncarried.empty()) {
+            if (notCarried++ == 0) notCarriedWhat = archived.uncarried;
             return;
         }
         if (!archived.VerifiablyOnDisk()) {
@@ -327,7 +376,7 @@ bool ExportDocuments(ExportJob& job, ArchiveIndex* index) {
         stop = "Unexpected error while archiving.";
     }
 
-    if (!stop && !cancelled && run.unopened == 0 && run.unread == 0 && run.notDeleted == 0 && run.notDecrypted == 0 &&
+    if (!stop && !cancelled && run.unopened == 0 && run.unread == 0 && run.notDeleted == 0 && run.notDecrypted == 0 && run.notCarried == 0 &&
         run.deleteFailed == 0 && run.unreadViews.empty() && !run.selectionCut)
         return true;
     if (cancelled) job.Cancelled = true;
@@ -360,6 +409,10 @@ bool ExportDocuments(ExportJob& job, ArchiveIndex* index) {
         addLine(std::to_string(run.notDecrypted) +
                 " document(s) were archived but not deleted, because they could not be decrypted "
                 "with the current ID.");
+    if (run.notCarried > 0)
+        addLine(std::to_string(run.notCarried) +
+                " document(s) were archived but not deleted, because their pages cannot show all they hold "
+                "(the first holds " + run.notCarriedWhat + ").");
     if (run.deleteFailed > 0)
         addLine(std::to_string(run.deleteFailed) + " document(s) were archived but could not be deleted (" +
                 run.deleteError + ").");

@@ -4,8 +4,9 @@
 
 namespace stowline {
 
-WholeFile WriteWholeFile(const std::string& path, const std::string& temporary, const std::string& content,
-                         const std::optional<platform::LocalTime>& date) {
+namespace {
+WholeFile WriteWhole(const std::string& path, const std::string& temporary, const std::string& content,
+                     const std::optional<platform::LocalTime>& date, bool binary) {
     platform::TextFile file;
     std::string written = temporary;
     // Creating fails when the name is taken: the first free name is looked for only then.
@@ -15,13 +16,24 @@ WholeFile WriteWholeFile(const std::string& path, const std::string& temporary, 
         written = *free;
         if (!file.Create(written)) return {WholeFileResult::NotCreated};
     }
-    const bool wrote = file.Write(content);
+    const bool wrote = binary ? file.WriteBytes(content) : file.Write(content);
     if (wrote && date) file.SetModificationTime(*date);
     if (!file.Close() || !wrote || !platform::MoveFileOver(written, path)) {
         platform::RemoveFile(written);
         return {WholeFileResult::NotWritten};
     }
     return {WholeFileResult::Written, file.BytesOnDisk()};
+}
+}  // namespace
+
+WholeFile WriteWholeFile(const std::string& path, const std::string& temporary, const std::string& content,
+                         const std::optional<platform::LocalTime>& date) {
+    return WriteWhole(path, temporary, content, date, false);
+}
+
+WholeFile WriteWholeBytes(const std::string& path, const std::string& temporary, const std::string& bytes,
+                          const std::optional<platform::LocalTime>& date) {
+    return WriteWhole(path, temporary, bytes, date, true);
 }
 
 }  // namespace stowline

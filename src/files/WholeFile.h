@@ -32,4 +32,9 @@ struct WholeFile {
 WholeFile WriteWholeFile(const std::string& path, const std::string& temporary, const std::string& content,
                          const std::optional<platform::LocalTime>& date = std::nullopt);
 
+// The same for bytes stored as they are (no line-end translation): pictures taken out of a
+// document.
+WholeFile WriteWholeBytes(const std::string& path, const std::string& temporary, const std::string& bytes,
+                          const std::optional<platform::LocalTime>& date = std::nullopt);
+
 }  // namespace stowline

@@ -26,7 +26,6 @@ bool UnusableAsItStands(const std::string& name) {
 // nothing on success.
 std::optional<std::string> ExtractFile(NotesDocument& document, const AttachmentItem& file, const std::string& folder,
                                        std::string& writtenName) {
-    ENCRYPTION_KEY* key = document.isDecrypted ? &document.attachmentKey : nullptr;
     const std::string notesFolder = ToNotesText(folder);
     // The target name, native; a name left as stored is handed to Notes in its own bytes.
     const auto extractAs = [&](const std::string& nativeTarget) -> std::optional<std::string> {
@@ -38,7 +37,7 @@ std::optional<std::string> ExtractFile(NotesDocument& document, const Attachment
         }
         const std::string notesTarget = target == file.name ? file.storedName : ToNotesText(target);
         const STATUS result =
-            NSFNoteExtractFile(document.note, file.item, (notesFolder + "\\" + notesTarget).c_str(), key);
+            NSFNoteExtractFile(document.note, file.item, (notesFolder + "\\" + notesTarget).c_str(), nullptr);
         if (result != NOERROR) return NotesErrorText(result);
         writtenName = target;
         return std::nullopt;
@@ -57,7 +56,6 @@ ExtractedAttachments ExtractAttachments(NotesDocument& document, const Attachmen
                                         const std::string& folder) {
     ExtractedAttachments extracted;
     for (const AttachmentItem& file : survey.items) {
-        if (!file.isFile) continue;
         std::string writtenName;
         const std::optional<std::string> failure =
             file.damaged ? NotesErrorText(ERR_DATATYPE) : ExtractFile(document, file, folder, writtenName);

@@ -10,8 +10,9 @@ namespace {
 constexpr char kFileItem[] = "$FILE";
 constexpr WORD kFileItemLength = 5;
 
-// Embedded objects and byte-array storage are not files.
-bool IsSkippedHostType(WORD hostType) {
+// An embedded object's storage: no attachment the user added, but what the object holds, so it
+// is extracted as it is stored and listed with the attachments.
+bool IsEmbeddedObject(WORD hostType) {
     switch (hostType & HOST_MASK) {
         case HOST_OLE:
         case HOST_OLELIB:
@@ -34,7 +35,7 @@ void ReadFileValue(BLOCKID value, DWORD length, AttachmentItem& entry) {
         const FILEOBJECT object = ods::ReadFileObject(data + sizeof(WORD));
         if (length - header >= object.FileNameLength) {
             entry.damaged = false;
-            entry.isFile = !IsSkippedHostType(object.HostType);
+            entry.embeddedObject = IsEmbeddedObject(object.HostType);
             entry.storedName.assign(data + header, object.FileNameLength);
         }
     }
@@ -53,12 +54,10 @@ AttachmentSurvey SurveyAttachments(NOTEHANDLE note) {
         AttachmentItem entry;
         entry.item = item;
         ReadFileValue(value, length, entry);
-        if (entry.isFile) {
-            ++survey.files;
-            if (!entry.damaged) entry.name = FromNotesText(entry.storedName);
-            // A name whose translation gave nothing cannot be written under its name.
-            if (entry.name.empty() && !entry.storedName.empty()) entry.damaged = true;
-        }
+        ++survey.files;
+        if (!entry.damaged) entry.name = FromNotesText(entry.storedName);
+        // A name whose translation gave nothing cannot be written under its name.
+        if (entry.name.empty() && !entry.storedName.empty()) entry.damaged = true;
         survey.items.push_back(std::move(entry));
         status = NSFItemInfoNext(note, item, kFileItem, kFileItemLength, &item, &type, &value, &length);
     }

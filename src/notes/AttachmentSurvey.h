@@ -12,15 +12,17 @@ namespace stowline {
 
 struct AttachmentItem {
     BLOCKID item{};
-    bool isFile = true;      // false: an embedded object or byte-array storage
+    bool embeddedObject = false;  // an embedded object's storage (an OLE host type), not an attachment
     bool damaged = false;    // the value does not hold a whole FILEOBJECT and name
     std::string storedName;  // LMBCS, as the document stores it
     std::string name;        // native
 };
 
 struct AttachmentSurvey {
-    std::vector<AttachmentItem> items;  // every $FILE item met, in the note's order
-    std::size_t files = 0;              // items that are files (damaged ones included)
+    // Every $FILE item met, in the note's order: attachments and embedded objects alike are
+    // extracted as files.
+    std::vector<AttachmentItem> items;
+    std::size_t files = 0;  // the items (damaged ones included)
     // The walk reached the end of the $FILE items. A lookup failing for any other reason
     // than "no such item" may hide attachments: it proves nothing about their number.
     bool complete = false;

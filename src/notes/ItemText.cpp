@@ -90,20 +90,6 @@ std::size_t TextRoom(DWORD valueLength) { return static_cast<std::size_t>(valueL
     throw FieldReadError(text + ".", false);
 }
 
-// Notes marks a line end in text with a NUL character (NSFItemGetText: "Notes uses null
-// characters ... to designate newlines"): each becomes a line feed, in place. Only a NUL that
-// stands as a character of its own: the second and third bytes of a multi-byte LMBCS character
-// (a double-byte group 0x10 to 0x13, or Unicode in group 0x14) may be zero.
-void NulLineEndsToLineFeeds(char* lmbcs, std::size_t length) {
-    for (std::size_t at = 0; at < length;) {
-        const auto b = static_cast<unsigned char>(lmbcs[at]);
-        if (b == 0) lmbcs[at] = '\n';
-        if (b >= 0x20 || b == 0 || b == '\t' || b == '\n' || b == '\r') at += 1;
-        else if (b >= 0x10 && b <= 0x14) at += 3;
-        else at += 2;
-    }
-}
-
 // Native text of `length` LMBCS bytes, every line end a line feed. Every LMBCS byte gives
 // native text, so a translation that gives none has failed.
 std::string TranslatedText(const std::string& name, char* lmbcs, std::size_t length) {

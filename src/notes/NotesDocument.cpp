@@ -45,7 +45,6 @@ void NotesDocument::Reset() {
     Close();
     database = 0;
     noteId = 0;
-    attachmentKey = ENCRYPTION_KEY{};
     isEncrypted = false;
     isDecrypted = false;
     decryptWanted = true;
@@ -58,7 +57,11 @@ bool NotesDocument::IsEncrypted() {
     return isSealed != FALSE;
 }
 
-bool NotesDocument::Decrypt() { return NSFNoteDecrypt(note, 0, &attachmentKey) == NOERROR; }
+// No attachment key is asked for: NSFNoteDecrypt cannot give one for a note sealed with the keys
+// of Notes 8.0.1 and later (AES) and fails with ERR_BSAFE_UNSUPPORTED_CRYPTO_OP; decrypting the
+// attachments in the open note is the documented way that serves every key type. The note is
+// never saved, so the decrypted copy stays in memory.
+bool NotesDocument::Decrypt() { return NSFNoteDecrypt(note, DECRYPT_ATTACHMENTS_IN_PLACE, nullptr) == NOERROR; }
 
 std::string NotesDocument::GetFieldText(const std::string& name, char separator) const {
     return stowline::GetFieldText(note, name, separator);

@@ -26,6 +26,7 @@ public:
     void Close();
     void Reset();  // closes and forgets the note
     bool IsEncrypted();
+    // Decrypts the open note and its attachments in place, so that they extract without a key.
     bool Decrypt();
 
     // The text of the field `name` (see notes/ItemText.h); throws FieldReadError.
@@ -36,7 +37,6 @@ public:
     NOTEHANDLE note = 0;    // owned while isOpen
     bool isOpen = false;
     NOTEID noteId = 0;
-    ENCRYPTION_KEY attachmentKey{};
     bool isEncrypted = false;
     bool isDecrypted = false;
     bool decryptWanted = true;

@@ -17,6 +17,10 @@ std::string NotesErrorText(STATUS status);
 std::string FromNotesText(const char* lmbcs, std::size_t length, std::size_t limit = 0);
 std::string FromNotesText(const std::string& lmbcs, std::size_t limit = 0);
 
+// Turns each NUL that stands as a character of its own in `length` LMBCS bytes into a line feed,
+// in place: Notes marks line ends in text with NULs.
+void NulLineEndsToLineFeeds(char* lmbcs, std::size_t length);
+
 // Native text to LMBCS, with room for three bytes per input byte, at most `limit` bytes
 // (0: as many as a 16-bit length allows).
 std::string ToNotesText(const std::string& native, std::size_t limit = 0);

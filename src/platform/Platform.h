@@ -79,6 +79,7 @@ public:
     bool Open(const std::string& path);    // create or truncate
     bool Create(const std::string& path);  // a new file: false when the name is taken
     bool Write(const std::string& text);
+    bool WriteBytes(const std::string& bytes);  // stored as they are: pictures and other binary files
     // Dates the file once it is written (local time, DST as the platform decides); the
     // modification time only. Through the open file, since its name may be about to change.
     bool SetModificationTime(const LocalTime& when);
@@ -88,6 +89,7 @@ public:
 
 private:
     bool OpenWith(const std::string& path, int how);  // the platform's creation mode
+    bool WriteStored(const std::string& out);
     void* handle_ = nullptr;
     std::uint64_t written_ = 0;
 };

@@ -22,6 +22,7 @@ void ReadFields(NOTEHANDLE note, DocumentRecord& record) {
     record.copyTo = GetFieldNames(note, "CopyTo", ", ");
     record.blindCopyTo = GetFieldNames(note, "BlindCopyTo", ", ");
     record.body = GetFieldText(note, "Body", ';');
+    record.content = ReadRichContent(note, "Body");
     record.unid = GetUNID(note);
 }
 }  // namespace

@@ -10,6 +10,7 @@
 #include <notesapi/notesapi.h>
 
 #include "notes/AttachmentSurvey.h"
+#include "notes/RichTextContent.h"
 #include "platform/Platform.h"
 
 namespace stowline {
@@ -21,6 +22,7 @@ struct DocumentRecord {
     std::string from, sendTo, copyTo, blindCopyTo;
     std::string subject;       // text list entries joined by ';'
     std::string body;          // rich text: a line feed per paragraph
+    RichContent content;       // the Body's pictures, links and tables where they stood, with its text
     std::string unid;          // 32 upper-case hexadecimal digits
     std::string dateText;      // Notes date-and-time text; empty for a value that holds no date
     std::optional<TIME> time;  // the date as local broken-down time; none when it cannot be converted

@@ -80,10 +80,112 @@ std::string Escaped(std::string text) {
 }
 
 constexpr const char* kLabel = "</td></tr>\n<tr><td valign=top><font color=\"#003366\">";
+
+// Text as the page shows it: escaped, each line ending in a line break.
+void AppendText(std::string& body, const std::string& text) {
+    const std::string escaped = Escaped(text);
+    body.reserve(body.size() + escaped.size() + escaped.size() / 16);
+    for (std::size_t from = 0; from < escaped.size();) {
+        const std::size_t eol = escaped.find('\n', from);
+        if (eol == std::string::npos) {
+            body.append(escaped, from, std::string::npos);
+            break;
+        }
+        body.append(escaped, from, eol - from);
+        body += "<br>\n";
+        from = eol + 1;
+    }
+}
+
+// A link a mail may carry to the page: only to the web, to mail and to Notes. A "javascript:"
+// or "data:" link would run in the reader's browser with the archive's rights.
+bool IsSafeUrl(const std::string& url) {
+    std::string scheme;
+    for (char c : url.substr(0, url.find(':'))) scheme += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    if (url.find(':') == std::string::npos) return false;
+    return scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "ftp" || scheme == "notes";
+}
+
+// An absolute URL inside a double-quoted attribute: only the markup characters change.
+std::string UrlAttribute(const std::string& url) {
+    std::string escaped;
+    for (char c : url) {
+        switch (c) {
+            case '&': escaped += "&amp;"; break;
+            case '"': escaped += "&quot;"; break;
+            case '<': escaped += "&lt;"; break;
+            case '>': escaped += "&gt;"; break;
+            default: escaped += c; break;
+        }
+    }
+    return escaped;
+}
+
+// The body with its pictures, links and tables where they stood.
+std::string RichBody(const RichContent& content, const std::string& directory,
+                     const std::vector<WrittenAttachment>& attachments, const std::vector<std::string>& pictures) {
+    const std::size_t skip = directory.empty() ? 0 : directory.size() + 1;
+    const auto relative = [skip](const std::string& path) { return HrefEscaped(path.substr(std::min(skip, path.size()))); };
+    std::string body;
+    std::vector<bool> links;  // for each open link: whether an <a> was written for it
+    struct Table {
+        unsigned row = 0;  // 0 before its first cell
+    };
+    std::vector<Table> tables;
+    for (const RichPiece& piece : content.pieces) {
+        switch (piece.kind) {
+            case RichPiece::Kind::Text: AppendText(body, piece.text); break;
+            case RichPiece::Kind::Picture:
+                if (piece.picture < pictures.size() && !pictures[piece.picture].empty())
+                    body += "<img src=\"" + relative(pictures[piece.picture]) + "\" alt=\"\">";
+                break;
+            case RichPiece::Kind::LinkBegin: {
+                std::string href;
+                if (!piece.attachment.empty()) {
+                    for (const WrittenAttachment& file : attachments)
+                        if (file.name == piece.attachment) href = relative(file.path);
+                } else if (IsSafeUrl(piece.text)) {
+                    href = UrlAttribute(piece.text);
+                }
+                if (!href.empty()) body += "<a href=\"" + href + "\">";
+                links.push_back(!href.empty());
+                break;
+            }
+            case RichPiece::Kind::LinkEnd:
+                if (links.empty()) break;
+                if (links.back()) body += "</a>";
+                links.pop_back();
+                break;
+            case RichPiece::Kind::TableBegin:
+                body += "\n<table border=1 cellpadding=3 cellspacing=0 style=\"border-collapse: collapse\">\n";
+                tables.emplace_back();
+                break;
+            case RichPiece::Kind::Cell:
+                if (tables.empty()) break;
+                if (tables.back().row != 0) body += "</td>";
+                if (tables.back().row != piece.row) {
+                    if (tables.back().row != 0) body += "</tr>\n";
+                    body += "<tr>";
+                    tables.back().row = piece.row;
+                }
+                body += "<td valign=top>";
+                break;
+            case RichPiece::Kind::TableEnd:
+                if (tables.empty()) break;
+                if (tables.back().row != 0) body += "</td></tr>\n";
+                body += "</table>\n";
+                tables.pop_back();
+                break;
+        }
+    }
+    for (; !links.empty(); links.pop_back())
+        if (links.back()) body += "</a>";
+    return body;
+}
 }  // namespace
 
 std::string GetHtmlPage(const DocumentRecord& record, const std::string& directory,
-                        const std::vector<WrittenAttachment>& attachments) {
+                        const std::vector<WrittenAttachment>& attachments, const std::vector<std::string>& pictures) {
     const std::string from = Escaped(record.from);
     const std::string& date = record.dateText;
     const std::string sendTo = Escaped(record.sendTo);
@@ -100,19 +202,11 @@ std::string GetHtmlPage(const DocumentRecord& record, const std::string& directo
                  Escaped(file.name) + "</a>";
     }
 
-    const std::string escapedBody = Escaped(record.body);
     std::string body;
-    body.reserve(escapedBody.size() + escapedBody.size() / 16);
-    for (std::size_t from = 0; from < escapedBody.size();) {
-        const std::size_t eol = escapedBody.find('\n', from);
-        if (eol == std::string::npos) {
-            body.append(escapedBody, from, std::string::npos);
-            break;
-        }
-        body.append(escapedBody, from, eol - from);
-        body += "<br>\n";
-        from = eol + 1;
-    }
+    if (record.content.TextOnly())
+        AppendText(body, record.body);
+    else
+        body = RichBody(record.content, directory, attachments, pictures);
 
     std::string page;
     page.reserve(1024 + subject.size() * 2 + body.size());

@@ -18,9 +18,13 @@ struct DocumentRecord;
 void HtmlEscape(std::string& text);
 
 // The page of a document's record; `directory` is the HTML file's folder (no trailing
-// separator), from which the links to `attachments` are made relative.
+// separator), from which the links to `attachments` and `pictures` are made relative.
+// `pictures` holds the path written for each of the record's pictures, in their order (empty
+// for one not written). A body of text alone is written as it always was; one with pictures,
+// links or tables shows them where they stood.
 std::string GetHtmlPage(const DocumentRecord& record, const std::string& directory,
-                        const std::vector<WrittenAttachment>& attachments);
+                        const std::vector<WrittenAttachment>& attachments,
+                        const std::vector<std::string>& pictures = {});
 
 // A relative link target inside a double-quoted attribute, as the pages link their attachments:
 // markup characters as entities, "%" and "#" percent-encoded so that the browser opens the file

@@ -8,6 +8,7 @@
 #include "export/RunExport.h"
 #include "sim/Faults.h"
 #include "sim/Time.h"
+#include "support/CdRecords.h"
 
 namespace {
 
@@ -96,11 +97,17 @@ TEST_F(RunExportTest, AttachmentsOfEachKind) {
     ASSERT_TRUE(stowline::RunExport(job)) << job.ErrorText;
     EXPECT_EQ(archive.Tree(),
               (Tree{"Inbox/", "Inbox/None.htm", "Inbox/Objects.htm", "Inbox/Refused.htm", "Inbox/_Attachments~/",
-                    "Inbox/_Attachments~/Refused/", "Inbox/_Attachments~/Refused/a~b.txt"}));
+                    "Inbox/_Attachments~/Objects/", "Inbox/_Attachments~/Objects/ole1",
+                    "Inbox/_Attachments~/Objects/ole2", "Inbox/_Attachments~/Refused/",
+                    "Inbox/_Attachments~/Refused/a~b.txt"}));
     // The link shows the name the mail gave the file and opens the cleaned one.
     EXPECT_NE(archive.Read("Inbox\\Refused.htm").find("<a href=\"_Attachments~\\Refused\\a~b.txt\">a:b.txt</a>"),
               std::string::npos);
-    EXPECT_NE(archive.Read("Inbox\\Objects.htm").find("Attachments<td></td></tr>"), std::string::npos);
+    // Embedded objects are listed with the attachments.
+    EXPECT_NE(archive.Read("Inbox\\Objects.htm")
+                  .find("Attachments<td><a href=\"_Attachments~\\Objects\\ole1\">ole1</a>, "
+                        "<a href=\"_Attachments~\\Objects\\ole2\">ole2</a></td></tr>"),
+              std::string::npos);
 }
 
 // An extraction that fails (first try and retry) leaves the other files linked; with
@@ -451,6 +458,104 @@ TEST_F(RunExportTest, SealedDocumentThatCannotBeDecryptedIsKept) {
     EXPECT_TRUE(Deleted(plain));
     EXPECT_FALSE(Deleted(secret));
     EXPECT_TRUE(Deleted(shared));
+}
+
+// Mail sealed with the keys of Notes 8.0.1 and later (AES), which the user's ID holds, is
+// archived with its attachment and deleted like any other.
+TEST_F(RunExportTest, AesSealedDocumentIsArchivedAndDeleted) {
+    sim::SetSealedWithAes(true);
+    sim::SetUserKeys({"Staff"});
+    sim::AttachmentOptions sealed;
+    sealed.encrypted = true;
+    const NOTEID id = Mail("Secret")
+                          .Rich("Body", sim::RichText().Run("for the staff"))
+                          .Attachment("plan.txt", {'p'}, sealed)
+                          .Seal("Staff")
+                          .Id();
+    Select({id});
+    Arm();
+
+    EXPECT_TRUE(stowline::RunExport(job)) << job.ErrorText;
+    EXPECT_NE(archive.Read("Inbox\\Secret.htm").find("for the staff"), std::string::npos);
+    EXPECT_EQ(archive.Read("Inbox\\_Attachments~\\Secret\\plan.txt"), "p");
+    EXPECT_TRUE(Deleted(id));
+}
+
+// A body's picture, link and table reach the page where they stood, the picture as a file of
+// its stored bytes in the attachment folder; an embedded object is extracted as it is stored and
+// listed with the attachments. Everything is carried, so the mail goes.
+TEST_F(RunExportTest, PicturesLinksTablesAndObjectsAreCarried) {
+    using namespace cdrecords;
+    sim::AttachmentOptions ole;
+    ole.hostType = HOST_OLE;
+    const NOTEID id = Mail("Rich")
+                          .Rich("Body", sim::RichText()
+                                            .Run("see")
+                                            .Record(Graphic())
+                                            .Record(ImageHeader(CDIMAGETYPE_GIF, 6, 1))
+                                            .Record(ImageSegment("GIF89a"))
+                                            .Record(UrlBegin("https://example.com/?a=1&b=2"))
+                                            .Run("site")
+                                            .Record(HotspotEnd())
+                                            .Record(UrlBegin("javascript:alert(1)"))
+                                            .Run("trap")
+                                            .Record(HotspotEnd())
+                                            .Record(Bsig(SIG_CD_TABLEBEGIN, Bytes(30, 0)))
+                                            .Record(Cell(0, 0))
+                                            .Run("a")
+                                            .Record(Cell(1, 0))
+                                            .Run("b")
+                                            .Record(Bsig(SIG_CD_TABLEEND, {0, 0})))
+                          .Attachment("image001.gif", Content("an attachment of that name"))
+                          .Attachment("EXT1234", Content("ole storage"), ole)
+                          .Id();
+    Select({id});
+    Arm();
+
+    ASSERT_TRUE(stowline::RunExport(job)) << job.ErrorText;
+    EXPECT_EQ(archive.Read("Inbox\\_Attachments~\\Rich\\image001.gif"), "an attachment of that name");
+    EXPECT_EQ(archive.Read("Inbox\\_Attachments~\\Rich\\image002.gif"), "GIF89a");
+    EXPECT_EQ(archive.Read("Inbox\\_Attachments~\\Rich\\EXT1234"), "ole storage");
+    const std::string page = archive.Read("Inbox\\Rich.htm");
+    const std::string expectedBody =
+        "<tr><td valign=top colspan=2>see<img src=\"_Attachments~\\Rich\\image002.gif\" alt=\"\">"
+        "<a href=\"https://example.com/?a=1&amp;b=2\">site</a>trap\r\n"
+        "<table border=1 cellpadding=3 cellspacing=0 style=\"border-collapse: collapse\">\r\n"
+        "<tr><td valign=top>a</td></tr>\r\n<tr><td valign=top>b</td></tr>\r\n</table>\r\n</td></tr>";
+    EXPECT_NE(page.find(expectedBody), std::string::npos) << page;
+    EXPECT_NE(page.find("<a href=\"_Attachments~\\Rich\\EXT1234\">EXT1234</a>"), std::string::npos) << page;
+    EXPECT_TRUE(Deleted(id));
+}
+
+// What a page cannot carry keeps the mail, counted on a line that names the first such thing;
+// the rest of the run goes on, and layout alone keeps nothing.
+TEST_F(RunExportTest, MailHoldingWhatThePageCannotCarryIsKept) {
+    using namespace cdrecords;
+    const NOTEID layout = Mail("Layout").Rich("Body", sim::RichText()
+                                                          .Record(Wsig(SIG_CD_PABDEFINITION, Bytes(40, 0)))
+                                                          .Record(Bsig(SIG_CD_PABREFERENCE, {1, 0}))
+                                                          .Paragraph("text"))
+                              .Id();
+    const NOTEID bitmap = Mail("Bitmap").Rich("Body", sim::RichText().Record(Graphic()).Record(BitmapHeader())).Id();
+    const NOTEID mime = Mail("Mime").Raw("Body", TYPE_MIME_PART, Bytes(30, 0)).Id();
+    const NOTEID cut = Mail("Cut")
+                           .Rich("Body", sim::RichText()
+                                             .Record(Graphic())
+                                             .Record(ImageHeader(CDIMAGETYPE_JPEG, 9, 2))
+                                             .Record(ImageSegment("JFIF")))
+                           .Id();
+    Select({layout, bitmap, mime, cut});
+    Arm();
+
+    EXPECT_FALSE(stowline::RunExport(job));
+    EXPECT_EQ(job.ErrorText,
+              "3 document(s) were archived but not deleted, because their pages cannot show all they hold (the "
+              "first holds a picture in the Notes bitmap format).");
+    EXPECT_TRUE(Deleted(layout));
+    EXPECT_FALSE(Deleted(bitmap));
+    EXPECT_FALSE(Deleted(mime));
+    EXPECT_FALSE(Deleted(cut));
+    EXPECT_TRUE(archive.IsFile("Inbox\\Bitmap.htm"));
 }
 
 TEST_F(RunExportTest, PageThatCannotBeCreatedStopsTheRun) {

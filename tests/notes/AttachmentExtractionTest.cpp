@@ -70,7 +70,8 @@ TEST_F(Attachments, DocumentWithoutAttachments) {
     EXPECT_TRUE(written.empty());
 }
 
-TEST_F(Attachments, EmbeddedObjectsAreCountedButNotWritten) {
+// An embedded object's storage is what the object holds: written as it is stored.
+TEST_F(Attachments, EmbeddedObjectsAreWrittenAsStored) {
     sim::AttachmentOptions ole;
     ole.hostType = HOST_OLE;
     sim::AttachmentOptions bytes;
@@ -79,11 +80,12 @@ TEST_F(Attachments, EmbeddedObjectsAreCountedButNotWritten) {
              .Attachment("object.bin", Content("ole"), ole)
              .Attachment("storage.bin", Content("page"), bytes));
     Extract();
-    EXPECT_EQ(survey.files, 0u);
-    EXPECT_EQ(survey.items.size(), 2u);
-    EXPECT_TRUE(written.empty());
+    EXPECT_EQ(survey.files, 2u);
+    EXPECT_TRUE(survey.items[0].embeddedObject && survey.items[1].embeddedObject);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"object.bin", "storage.bin"}));
     EXPECT_TRUE(failures.empty());
-    EXPECT_TRUE(std::filesystem::is_empty(host));
+    EXPECT_EQ(Read("object.bin"), "ole");
+    EXPECT_EQ(Read("storage.bin"), "page");
 }
 
 TEST_F(Attachments, RefusedNameIsWrittenCleaned) {
@@ -151,24 +153,31 @@ TEST_F(Attachments, AFailedFileIsReportedAndTheOthersAreWritten) {
     EXPECT_FALSE(std::filesystem::exists(host / "second.txt"));
 }
 
+// Sealed with the older keys and with those of Notes 8.0.1 and later (AES), for which Notes
+// gives no attachment key: the attachments are decrypted in the open note either way.
 TEST_F(Attachments, SealedAttachmentsNeedTheKey) {
     sim::AttachmentOptions sealed;
     sealed.encrypted = true;
     NOTEID id = sim::AddDocument(*db).Attachment("secret.txt", Content("s"), sealed).Seal("Team").Id();
 
-    sim::SetUserKeys({"Team"});
-    ASSERT_TRUE(document.Open(handle, id, true));
-    Extract();
-    EXPECT_EQ(Read("secret.txt"), "s");
-    std::filesystem::remove(host / "secret.txt");
+    for (const bool aes : {false, true}) {
+        SCOPED_TRACE(aes ? "AES" : "older key");
+        sim::SetSealedWithAes(aes);
+        sim::SetUserKeys({"Team"});
+        ASSERT_TRUE(document.Open(handle, id, true));
+        EXPECT_TRUE(document.isDecrypted);
+        Extract();
+        EXPECT_EQ(Read("secret.txt"), "s");
+        std::filesystem::remove(host / "secret.txt");
 
-    sim::SetUserKeys({});
-    ASSERT_TRUE(document.Open(handle, id, true));
-    Extract();
-    EXPECT_FALSE(document.isDecrypted);
-    EXPECT_TRUE(written.empty());
-    ASSERT_EQ(failures.size(), 1u);
-    EXPECT_EQ(failures[0].rfind("Unable to extract file 'secret.txt'", 0), 0u) << failures[0];
+        sim::SetUserKeys({});
+        ASSERT_TRUE(document.Open(handle, id, true));
+        Extract();
+        EXPECT_FALSE(document.isDecrypted);
+        EXPECT_TRUE(written.empty());
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0].rfind("Unable to extract file 'secret.txt'", 0), 0u) << failures[0];
+    }
 }
 
 }  // namespace

@@ -76,14 +76,14 @@ TEST_F(Survey, ReadsTheStoredFileObjectByItsCanonicalOffsets) {
                                .Raw("$FILE", TYPE_OBJECT, CanonicalFileObject(HOST_HPFS, "cut.txt", 1)));
     ASSERT_TRUE(survey.complete);
     ASSERT_EQ(survey.items.size(), 3u);
-    EXPECT_EQ(survey.files, 2u);
+    EXPECT_EQ(survey.files, 3u);
 
-    EXPECT_TRUE(survey.items[0].isFile);
+    EXPECT_FALSE(survey.items[0].embeddedObject);
     EXPECT_FALSE(survey.items[0].damaged);
     EXPECT_EQ(survey.items[0].storedName, "report.txt");
     EXPECT_EQ(survey.items[0].name, "report.txt");
 
-    EXPECT_FALSE(survey.items[1].isFile) << "an OLE object is not a file";
+    EXPECT_TRUE(survey.items[1].embeddedObject) << "an OLE object's storage is extracted as it is stored";
     EXPECT_EQ(survey.items[1].storedName, "embedded");
 
     EXPECT_TRUE(survey.items[2].damaged) << "a name longer than the value is not read past its end";

@@ -102,6 +102,30 @@ TEST_F(NotesTest, SealedNoteDecryptsOnlyWithTheKey) {
     }
 }
 
+// A note sealed with an AES key: no ENCRYPTION_KEY can describe it, so asking for one fails and
+// nothing is decrypted; decrypting the attachments in place needs none.
+TEST_F(NotesTest, AesSealedNoteGivesNoAttachmentKey) {
+    sim::SetUserKeys({"Team"});
+    sim::SetSealedWithAes(true);
+    sim::AttachmentOptions sealed;
+    sealed.encrypted = true;
+    const NOTEID id = sim::AddDocument(*db).Attachment("a.txt", {'a'}, sealed).Seal("Team").Id();
+    const struct {
+        WORD flags;
+        bool askKey;
+        STATUS status;
+    } cases[] = {{0, true, ERR_BSAFE_UNSUPPORTED_CRYPTO_OP},
+                 {DECRYPT_ATTACHMENTS_IN_PLACE, true, ERR_BSAFE_UNSUPPORTED_CRYPTO_OP},
+                 {DECRYPT_ATTACHMENTS_IN_PLACE, false, NOERROR}};
+    for (const auto& c : cases) {
+        NOTEHANDLE h = 0;
+        ASSERT_EQ(NSFNoteOpen(hDb, id, 0, &h), NOERROR);
+        ENCRYPTION_KEY key{};
+        EXPECT_EQ(NSFNoteDecrypt(h, c.flags, c.askKey ? &key : nullptr), c.status);
+        NSFNoteClose(h);
+    }
+}
+
 TEST_F(NotesTest, UnsealedNoteRefusesDecryption) {
     NOTEHANDLE h = 0;
     ASSERT_EQ(NSFNoteOpen(hDb, sim::AddDocument(*db).Id(), 0, &h), NOERROR);

@@ -42,6 +42,7 @@
 #include "sim/Faults.h"
 #include "sim/Time.h"
 #include "sim/mail/Import.h"
+#include "support/CdRecords.h"
 #include "support/SettingsFiles.h"
 
 namespace {
@@ -99,6 +100,7 @@ struct StartState {
     std::vector<Command> commands;
     std::set<std::string> userKeys;
     std::set<NOTEID> unreadable;  // sealed with a key the user does not hold
+    std::set<NOTEID> uncarried;   // holding what no page carries
 };
 
 std::vector<NOTEID> Documents(const sim::Database& db) {
@@ -147,6 +149,39 @@ StartState BuildStartState() {
                       .Attachment("CON", Content("con"))
                       .Attachment("NUL.txt", Content("nul"))
                       .Id());
+    NOTEID uncarried = 0;
+    // A body with a picture, a link and a table, and an embedded object; and one holding a picture
+    // in a form no page carries, which is never deleted.
+    {
+        using namespace cdrecords;
+        sim::AttachmentOptions ole;
+        ole.hostType = HOST_OLELIB;
+        old.push_back(sim::AddDocument(db)
+                          .Text("Form", "Memo")
+                          .Text("Subject", "Plan with picture")
+                          .Time("PostedDate", when)
+                          .Rich("Body", sim::RichText()
+                                            .Paragraph("The site:")
+                                            .Record(Graphic())
+                                            .Record(ImageHeader(CDIMAGETYPE_PNG, 8, 1))
+                                            .Record(ImageSegment("\x89PNG\r\n\x1a\n"))
+                                            .Record(UrlBegin("https://example.com/plan"))
+                                            .Run("plan")
+                                            .Record(HotspotEnd())
+                                            .Record(Bsig(SIG_CD_TABLEBEGIN, Bytes(30, 0)))
+                                            .Record(Cell(0, 0))
+                                            .Run("cell")
+                                            .Record(Bsig(SIG_CD_TABLEEND, {0, 0})))
+                          .Attachment("EXT1234", Content("ole storage"), ole)
+                          .Id());
+        old.push_back(sim::AddDocument(db)
+                          .Text("Form", "Memo")
+                          .Text("Subject", "Old drawing")
+                          .Time("PostedDate", when)
+                          .Rich("Body", sim::RichText().Paragraph("Drawing:").Record(Graphic()).Record(BitmapHeader()))
+                          .Id());
+        uncarried = old.back();
+    }
     sim::AddFolder(db, "Projects\\Old").Entries(old);
     sim::AddFolder(db, "Projectsx")
         .Entries({sim::AddDocument(db).Text("Form", "Memo").Text("Subject", "Unrelated").Id()});
@@ -178,6 +213,7 @@ StartState BuildStartState() {
                 if (!(e & NOTEID_CATEGORY)) folder.scope.insert(e);
     }
     start.commands = {selected, folder};
+    start.uncarried.insert(uncarried);
     for (NOTEID id : docs)
         if (!db.notes.at(id).sealKey.empty()) start.unreadable.insert(id);
     start.db = db;
@@ -388,6 +424,8 @@ void Check(const StartState& start, const Command& command, const Outcome& clean
         const auto runFiles = run.filesOf.find(id);
         if (start.unreadable.count(id)) {
             missing = "could not be decrypted", kind = "mail lost: deleted, not decryptable";
+        } else if (start.uncarried.count(id)) {
+            missing = "holds what its page cannot carry", kind = "mail lost: deleted, not carried";
         } else if (cleanFiles == clean.filesOf.end() || runFiles == run.filesOf.end()) {
             missing = "no file written for it", kind = "mail lost: deleted, a file missing";
         } else {

@@ -44,6 +44,10 @@ void SetCurrentUser(const std::string& name);  // LMBCS canonical name
 std::string CurrentUser();
 // Names of the encryption keys the user's ID holds (sealed notes need one of them).
 void SetUserKeys(const std::vector<std::string>& keyNames);
+// Whether sealed notes are sealed with a key of Notes 8.0.1 and later (AES), which an
+// ENCRYPTION_KEY cannot describe: NSFNoteDecrypt asked for the attachment key then fails with
+// ERR_BSAFE_UNSUPPORTED_CRYPTO_OP. Default false (the older keys).
+void SetSealedWithAes(bool aes);
 
 // ---- collections ----
 // Most entries one NIFReadEntries call returns before it signals SIGNAL_MORE_TO_DO.

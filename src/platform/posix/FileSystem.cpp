@@ -133,9 +133,12 @@ bool TextFile::OpenWith(const std::string& path, int how) {
     return true;
 }
 
-bool TextFile::Write(const std::string& text) {
+bool TextFile::Write(const std::string& text) { return WriteStored(ToTextMode(text)); }
+
+bool TextFile::WriteBytes(const std::string& bytes) { return WriteStored(bytes); }
+
+bool TextFile::WriteStored(const std::string& out) {
     if (!handle_) return false;
-    const std::string out = ToTextMode(text);
     std::size_t done = 0;
     while (done < out.size()) {
         const ssize_t n = posix::Ops().write(*Fd(handle_), out.data() + done, out.size() - done);
