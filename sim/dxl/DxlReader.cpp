@@ -366,8 +366,8 @@ private:
                 AttachmentRef(c, font);
             } else if (Is(c, "objectref")) {
                 ObjectRef(c, font);
-            } else if (c->type == XML_ELEMENT_NODE && !Is(c, "font")) {
-                Inline(c, font);
+            } else if (c->type == XML_ELEMENT_NODE && !Is(c, "font") && !Is(c, "area")) {
+                Inline(c, font);  // an image map's <area>s hold no text Notes shows
             }
         }
     }
