@@ -382,8 +382,8 @@ private:
         }
         for (const xmlNode* row : rows) {
             const auto cells = Children(row);
-            columns = std::max<size_t>(
-                columns, std::count_if(cells.begin(), cells.end(), [](const xmlNode* c) { return Is(c, "tablecell"); }));
+            columns = std::max<size_t>(columns, std::count_if(cells.begin(), cells.end(),
+                                                              [](const xmlNode* c) { return Is(c, "tablecell"); }));
         }
         if (rows.size() > 255 || columns > 255) Fail(where_ + ": a table has at most 255 rows and columns");
         text_.TableBegin(rows.size(), columns);

@@ -46,21 +46,21 @@ std::string Document(const std::string& body, const std::string& items = "") {
 
 TEST(DxlRichText, ElementsBecomeTheirRecords) {
     Database db;
-    const auto records = BodyRecords(
-        Document("<richtext><par>See <urllink href='http://x.test/'>here</urllink> and "
-                 "<doclink database='0123456789ABCDEF' view='000102030405060708090A0B0C0D0E0F' "
-                 "document='101112131415161718191A1B1C1D1E1F' description='Memo' server='srv'/>"
-                 "<picture width='2px' height='3px'><gif>R0lGOA==</gif><caption>cap</caption></picture>"
-                 "<attachmentref name='ATT1' displayname='a.txt'/></par>"
-                 "<table><tablecolumn/><tablecolumn/><tablerow><tablecell><par>a</par></tablecell>"
-                 "<tablecell><par>b</par></tablecell></tablerow></table></richtext>"),
-        db);
+    const auto records =
+        BodyRecords(Document("<richtext><par>See <urllink href='http://x.test/'>here</urllink> and "
+                             "<doclink database='0123456789ABCDEF' view='000102030405060708090A0B0C0D0E0F' "
+                             "document='101112131415161718191A1B1C1D1E1F' description='Memo' server='srv'/>"
+                             "<picture width='2px' height='3px'><gif>R0lGOA==</gif><caption>cap</caption></picture>"
+                             "<attachmentref name='ATT1' displayname='a.txt'/></par>"
+                             "<table><tablecolumn/><tablecolumn/><tablerow><tablecell><par>a</par></tablecell>"
+                             "<tablecell><par>b</par></tablecell></tablerow></table></richtext>"),
+                    db);
     const std::vector<WORD> expected = {
-        SIG_CD_PARAGRAPH, SIG_CD_TEXT, SIG_CD_V4HOTSPOTBEGIN, SIG_CD_TEXT, SIG_CD_V4HOTSPOTEND, SIG_CD_TEXT,
-        SIG_CD_LINK2, SIG_CD_GRAPHIC, SIG_CD_IMAGEHEADER, SIG_CD_IMAGESEGMENT, SIG_CD_TEXT, SIG_CD_HOTSPOTBEGIN,
-        SIG_CD_TEXT, SIG_CD_HOTSPOTEND, SIG_CD_BEGIN, SIG_CD_PRETABLEBEGIN, SIG_CD_END, SIG_CD_TABLEBEGIN,
-        SIG_CD_TABLECELL, SIG_CD_PARAGRAPH, SIG_CD_TEXT, SIG_CD_TABLECELL, SIG_CD_PARAGRAPH, SIG_CD_TEXT,
-        SIG_CD_TABLEEND};
+        SIG_CD_PARAGRAPH,     SIG_CD_TEXT,         SIG_CD_V4HOTSPOTBEGIN, SIG_CD_TEXT,        SIG_CD_V4HOTSPOTEND,
+        SIG_CD_TEXT,          SIG_CD_LINK2,        SIG_CD_GRAPHIC,        SIG_CD_IMAGEHEADER, SIG_CD_IMAGESEGMENT,
+        SIG_CD_TEXT,          SIG_CD_HOTSPOTBEGIN, SIG_CD_TEXT,           SIG_CD_HOTSPOTEND,  SIG_CD_BEGIN,
+        SIG_CD_PRETABLEBEGIN, SIG_CD_END,          SIG_CD_TABLEBEGIN,     SIG_CD_TABLECELL,   SIG_CD_PARAGRAPH,
+        SIG_CD_TEXT,          SIG_CD_TABLECELL,    SIG_CD_PARAGRAPH,      SIG_CD_TEXT,        SIG_CD_TABLEEND};
     std::vector<WORD> got;
     for (const Bytes& r : records) got.push_back(Signature(r) & 0xFF);
     std::vector<WORD> want;
@@ -84,10 +84,10 @@ TEST(DxlRichText, ElementsBecomeTheirRecords) {
 // A note with a $Links item of its own keeps it as it is; its doclinks carry their targets.
 TEST(DxlRichText, DoclinksBesideAnOwnLinksItemCarryTheirTargets) {
     Database db;
-    const auto records = BodyRecords(
-        Document("<richtext><par><doclink document='101112131415161718191A1B1C1D1E1F'/></par></richtext>",
-                 "<item name='$Links'><text>kept</text></item>"),
-        db);
+    const auto records =
+        BodyRecords(Document("<richtext><par><doclink document='101112131415161718191A1B1C1D1E1F'/></par></richtext>",
+                             "<item name='$Links'><text>kept</text></item>"),
+                    db);
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(Signature(records[1]), SIG_CD_LINKEXPORT2);
     EXPECT_EQ(notesbytes::GetU32(records[1].data(), 4 + 32), 0x1C1D1E1Fu);

@@ -77,9 +77,9 @@ TEST_F(RichTextRecordsTest, EachElementWritesItsDocumentedRecords) {
          {"AD FF 15 00 0B 00 09 10 00 00 09 00 68 74 74 70 3A 2F 2F 61 00", "85 FF 09 00 00 00 00 00 78", "AE 02"}},
         {"doclink", sim::RichText().DocLink(2, "c", "s"), {"91 FF 0A 00 02 00 63 00 73 00"}},
         {"doclink carrying its target",
-         sim::RichText().DocLinkExport({TIMEDATE{{1, 2}}, UNID{TIMEDATE{{3, 4}}, TIMEDATE{{5, 6}}},
-                                        UNID{TIMEDATE{{7, 8}}, TIMEDATE{{9, 10}}}},
-                                       "c"),
+         sim::RichText().DocLinkExport(
+             {TIMEDATE{{1, 2}}, UNID{TIMEDATE{{3, 4}}, TIMEDATE{{5, 6}}}, UNID{TIMEDATE{{7, 8}}, TIMEDATE{{9, 10}}}},
+             "c"),
          {"92 FF 2F 00 01 00 00 00 02 00 00 00 03 00 00 00 04 00 00 00 05 00 00 00 06 00 00 00 "
           "07 00 00 00 08 00 00 00 09 00 00 00 0A 00 00 00 63 00 00"}},
         {"file hotspot",
@@ -113,8 +113,8 @@ TEST_F(RichTextRecordsTest, EachElementWritesItsDocumentedRecords) {
             const Record expected = Hex(c.records[i]);
             EXPECT_EQ(w.records[i], expected) << "record " << i;
             // A BSIG record's type is its signature's low byte alone.
-            const WORD type = expected[1] == 0xFF || expected[1] == 0x00 ? WORD(expected[0] | expected[1] << 8)
-                                                                         : WORD(expected[0]);
+            const WORD type =
+                expected[1] == 0xFF || expected[1] == 0x00 ? WORD(expected[0] | expected[1] << 8) : WORD(expected[0]);
             EXPECT_EQ(w.types[i], type) << "record " << i;
         }
     }
@@ -125,7 +125,8 @@ TEST_F(RichTextRecordsTest, EachElementWritesItsDocumentedRecords) {
 TEST_F(RichTextRecordsTest, PictureOverSeveralSegments) {
     std::vector<BYTE> file(2 * 10250 + 4501);
     for (size_t i = 0; i < file.size(); ++i) file[i] = static_cast<BYTE>(i * 7);
-    const Walked w = Walk(sim::AddDocument(*db).Rich("Body", sim::RichText().Picture(CDIMAGETYPE_PNG, file, 640, 480)).Id());
+    const Walked w =
+        Walk(sim::AddDocument(*db).Rich("Body", sim::RichText().Picture(CDIMAGETYPE_PNG, file, 640, 480)).Id());
     ASSERT_EQ(w.records.size(), 5u);
     EXPECT_EQ(w.types[1], SIG_CD_IMAGEHEADER);
     EXPECT_EQ(notesbytes::GetU32(w.records[1].data(), 12), file.size());
