@@ -76,6 +76,61 @@ inline constexpr std::size_t kCdLinkExport2NoteLink = 4;
 inline constexpr std::size_t kNoteLinkLength = 40;
 inline constexpr std::size_t kCdLinkExport2Length = 44;
 
+/* CDBEGINRECORD / CDENDRECORD (BSIG): Version WORD, Signature WORD (the record the pair frames). */
+inline constexpr std::size_t kCdBeginEndVersion = 2;
+inline constexpr std::size_t kCdBeginEndSignature = 4;
+inline constexpr std::size_t kCdBeginEndLength = 6;
+
+/* CDPRETABLEBEGIN (WSIG): Flags DWORD, Rows BYTE, Columns BYTE, ColumnSizingBits1/2 DWORD,
+ * ViewerType BYTE, Spare BYTE, MinRowHeight WORD, Spares WORD, StyleColor1/2 DWORD,
+ * InnerBorderColor COLOR_VALUE (6), NameLength, ImagePacketLength, RowLabelDataLength WORD. */
+inline constexpr std::size_t kCdPreTableFlags = 4;
+inline constexpr std::size_t kCdPreTableRows = 8;
+inline constexpr std::size_t kCdPreTableColumns = 9;
+inline constexpr std::size_t kCdPreTableBeginLength = 44;
+
+/* CDTABLEBEGIN (BSIG): LeftMargin, HorizInterCellSpace, VertInterCellSpace,
+ * V4HorizInterCellSpace, V4VertInterCellSpace, Flags (CDTABLE_xxx), each a WORD. */
+inline constexpr std::size_t kCdTableLeftMargin = 2;
+inline constexpr std::size_t kCdTableFlags = 12;
+inline constexpr std::size_t kCdTableBeginLength = 14;
+
+/* CDTABLECELL (BSIG): Row BYTE, Column BYTE (both 0 based), LeftMargin, RightMargin,
+ * FractionalWidth WORD, Border BYTE, Flags BYTE, v42Border WORD, RowSpan BYTE, ColumnSpan BYTE,
+ * BackgroundColor WORD. The cell's paragraphs follow it. */
+inline constexpr std::size_t kCdTableCellRow = 2;
+inline constexpr std::size_t kCdTableCellColumn = 3;
+inline constexpr std::size_t kCdTableCellLeftMargin = 4;
+inline constexpr std::size_t kCdTableCellRightMargin = 6;
+inline constexpr std::size_t kCdTableCellWidth = 8;
+inline constexpr std::size_t kCdTableCellRowSpan = 14;
+inline constexpr std::size_t kCdTableCellColumnSpan = 15;
+inline constexpr std::size_t kCdTableCellLength = 18;
+
+/* CDTABLEEND (BSIG): Spare DWORD. */
+inline constexpr std::size_t kCdTableEndLength = 6;
+
+/* CDOLEBEGIN (WSIG): Version WORD, Flags DWORD (OLEREC_FLAG_xxx), ClipFormat WORD,
+ * AttachNameLength, ClassNameLength, TemplateNameLength WORD; the attachment's name (the $FILE
+ * that holds the object), then the class name and template name follow, unterminated.
+ * CDOLEEND (WSIG): Flags DWORD. */
+inline constexpr std::size_t kCdOleVersion = 4;
+inline constexpr std::size_t kCdOleFlags = 6;
+inline constexpr std::size_t kCdOleClipFormat = 10;
+inline constexpr std::size_t kCdOleAttachNameLength = 12;
+inline constexpr std::size_t kCdOleClassNameLength = 14;
+inline constexpr std::size_t kCdOleTemplateNameLength = 16;
+inline constexpr std::size_t kCdOleBeginLength = 18;
+inline constexpr std::size_t kCdOleEndLength = 8;
+
+/* CDBITMAPHEADER (LSIG): Dest and Crop RECTSIZE, Flags, wReserved WORD, lReserved DWORD,
+ * Width, Height, BitsPerPixel, SamplesPerPixel, BitsPerSample, SegmentCount, ColorCount,
+ * PatternCount WORD. */
+inline constexpr std::size_t kCdBitmapWidth = 22;
+inline constexpr std::size_t kCdBitmapHeight = 24;
+inline constexpr std::size_t kCdBitmapSegmentCount = 32;
+inline constexpr std::size_t kCdBitmapHeaderLength = 38;
+
 #if NOTESAPI_BYTE_PACKED
 static_assert(offsetof(FILEOBJECT, Header.RRV) == kFileObjectRrv &&
                   offsetof(FILEOBJECT, FileNameLength) == kFileObjectNameLength &&

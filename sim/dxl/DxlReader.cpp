@@ -290,10 +290,44 @@ void AppendLe(Bytes& out, uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(BYTE(value >> (8 * i)));
 }
 
-// Rich text: paragraphs and runs of text. Layout records (<pardef>, tables' framing,
-// pictures, hotspots) are not kept; the text inside them is.
+// The 32 hex digits of a universal ID, as <noteinfo unid> and <doclink document> give it.
+UNID ParseUnid(const std::string& text, const char* what) {
+    if (text.size() != 32) Fail(std::string("invalid ") + what + " '" + text + "'");
+    auto word = [&](int i) { return ParseHex(text.substr(8 * i, 8), what); };
+    UNID unid{};
+    unid.File.Innards[1] = word(0);
+    unid.File.Innards[0] = word(1);
+    unid.Note.Innards[1] = word(2);
+    unid.Note.Innards[0] = word(3);
+    return unid;
+}
+
+TIMEDATE ParseReplicaId(const std::string& text) {
+    if (text.size() != 16) Fail("invalid replica ID '" + text + "'");
+    return TIMEDATE{{ParseHex(text.substr(8), "replica ID"), ParseHex(text.substr(0, 8), "replica ID")}};
+}
+
+// A picture's size in pixels ("120px"); 0 when not given in pixels.
+WORD Pixels(const std::optional<std::string>& text) {
+    if (!text) return 0;
+    unsigned value = 0;
+    const auto [ptr, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
+    if (ec != std::errc() || std::string_view(ptr) != "px" || value > 0xFFFF) return 0;
+    return WORD(value);
+}
+
+// Rich text as the records Notes stores for it: paragraphs and runs; pictures (GIF, JPEG,
+// PNG, BMP, Notes bitmaps); URL links, doclinks and attachment icons as hotspots and link
+// records; tables with their cells; embedded objects. Paragraph and table layout (<pardef>,
+// widths, borders, colours) is not kept. Of what else DXL holds (buttons, popups, computed
+// text, sections, image resources) the text inside is kept.
 class RichTextReader {
 public:
+    // `links`: the note's doclink targets, which CDLINK2 records index in the $Links item the
+    // note is given; null when the note has a $Links item of its own, and doclinks carry their
+    // targets in CDLINKEXPORT2 records instead.
+    RichTextReader(std::vector<NoteLink>* links, std::string where) : links_(links), where_(std::move(where)) {}
+
     RichText Read(const xmlNode* richtext) {
         Block(richtext);
         return std::move(text_);
@@ -305,6 +339,8 @@ private:
             if (Is(c, "par")) {
                 text_.Paragraph("");
                 Inline(c, 0);
+            } else if (Is(c, "table")) {
+                Table(c);
             } else if (!Is(c, "pardef")) {
                 Block(c);
             }
@@ -320,11 +356,123 @@ private:
             } else if (Is(c, "run")) {
                 const xmlNode* f = Child(c, "font");
                 Inline(c, f ? Font(f) : font);
-            } else if (c->type == XML_ELEMENT_NODE && !Is(c, "font")) {
-                Inline(c, font);
+            } else if (Is(c, "picture")) {
+                Picture(c, font);
+            } else if (Is(c, "urllink")) {
+                UrlLink(c, font);
+            } else if (Is(c, "doclink")) {
+                DocLink(c);
+            } else if (Is(c, "attachmentref")) {
+                AttachmentRef(c, font);
+            } else if (Is(c, "objectref")) {
+                ObjectRef(c, font);
+            } else if (c->type == XML_ELEMENT_NODE && !Is(c, "font") && !Is(c, "area")) {
+                Inline(c, font);  // an image map's <area>s hold no text Notes shows
             }
         }
     }
+
+    // <table>: its rows of cells, each cell's content read as blocks.
+    void Table(const xmlNode* table) {
+        std::vector<const xmlNode*> rows;
+        size_t columns = 0;
+        for (const xmlNode* c : Children(table)) {
+            if (Is(c, "tablecolumn")) ++columns;
+            if (Is(c, "tablerow")) rows.push_back(c);
+        }
+        for (const xmlNode* row : rows) {
+            const auto cells = Children(row);
+            columns = std::max<size_t>(columns, std::count_if(cells.begin(), cells.end(),
+                                                              [](const xmlNode* c) { return Is(c, "tablecell"); }));
+        }
+        if (rows.size() > 255 || columns > 255) Fail(where_ + ": a table has at most 255 rows and columns");
+        text_.TableBegin(rows.size(), columns);
+        for (size_t r = 0; r < rows.size(); ++r) {
+            size_t column = 0;
+            for (const xmlNode* cell : Children(rows[r])) {
+                if (!Is(cell, "tablecell")) continue;
+                text_.TableCell(r, column++);
+                Block(cell);
+            }
+        }
+        text_.TableEnd();
+    }
+
+    // <picture>: a GIF, JPEG, PNG or BMP file or a Notes bitmap's records, in base64. Its
+    // caption is kept as text after it, where Notes shows it.
+    void Picture(const xmlNode* picture, FONTID font) {
+        const WORD width = Pixels(Attr(picture, "width")), height = Pixels(Attr(picture, "height"));
+        static constexpr std::pair<const char*, WORD> kFiles[] = {
+            {"gif", CDIMAGETYPE_GIF}, {"jpeg", CDIMAGETYPE_JPEG}, {"png", CDIMAGETYPE_PNG}, {"bmp", CDIMAGETYPE_BMP}};
+        for (const auto& [name, type] : kFiles) {
+            if (const xmlNode* file = Child(picture, name)) {
+                text_.Picture(type, Checked(DecodeText(file, 0), where_, 0), width, height);
+                break;
+            }
+        }
+        // DXL gives a Notes bitmap as the CD records themselves.
+        if (const xmlNode* bitmap = Child(picture, "notesbitmap")) {
+            const auto records = SplitRecords(Checked(DecodeText(bitmap, 0), where_, 0));
+            if (!records) Fail(where_ + ": <notesbitmap> does not hold whole CD records");
+            text_.NotesBitmap(*records, width, height);
+        }
+        if (const xmlNode* caption = Child(picture, "caption")) Inline(caption, font);
+    }
+
+    void UrlLink(const xmlNode* link, FONTID font) {
+        const std::string url = Attr(link, "href").value_or("");
+        Bytes data(url.begin(), url.end());
+        data.push_back(0);
+        text_.HotspotBegin(SIG_CD_V4HOTSPOTBEGIN, HOTSPOTREC_TYPE_HOTLINK,
+                           HOTSPOTREC_RUNFLAG_BEGIN | HOTSPOTREC_RUNFLAG_NOBORDER | HOTSPOTREC_RUNFLAG_INOTES, data);
+        Inline(link, font);
+        text_.HotspotEnd(SIG_CD_V4HOTSPOTEND);
+    }
+
+    void DocLink(const xmlNode* link) {
+        NoteLink target;
+        if (const auto db = Attr(link, "database")) target.replicaId = ParseReplicaId(*db);
+        if (const auto view = Attr(link, "view")) target.view = ParseUnid(*view, "view universal ID");
+        if (const auto doc = Attr(link, "document")) target.note = ParseUnid(*doc, "document universal ID");
+        const std::string comment = Attr(link, "description").value_or("");
+        const std::string hint = Attr(link, "server").value_or("");
+        if (!links_) {
+            text_.DocLinkExport(target, comment, hint);
+            return;
+        }
+        if (links_->size() > 0xFFFF) Fail(where_ + ": too many doclinks");
+        text_.DocLink(WORD(links_->size()), comment, hint);
+        links_->push_back(target);
+    }
+
+    // <attachmentref name displayname>: the attachment's icon, its picture when DXL gives one,
+    // else its name.
+    void AttachmentRef(const xmlNode* ref, FONTID font) {
+        const std::string name = Attr(ref, "name").value_or("");
+        const std::string display = Attr(ref, "displayname").value_or(name);
+        if (!Child(ref, "picture")) {
+            text_.FileHotspot(name, display);
+            return;
+        }
+        Bytes data;
+        for (const std::string& s : {Utf8ToLmbcs(name), Utf8ToLmbcs(display)}) {
+            data.insert(data.end(), s.begin(), s.end());
+            data.push_back(0);
+        }
+        text_.HotspotBegin(SIG_CD_HOTSPOTBEGIN, HOTSPOTREC_TYPE_FILE,
+                           HOTSPOTREC_RUNFLAG_BEGIN | HOTSPOTREC_RUNFLAG_NOBORDER, data);
+        Inline(ref, font);
+        text_.HotspotEnd(SIG_CD_HOTSPOTEND);
+    }
+
+    // <objectref name class>: an embedded object kept in the $FILE `name`, shown by the
+    // picture DXL gives for it.
+    void ObjectRef(const xmlNode* ref, FONTID font) {
+        text_.OleBegin(Attr(ref, "name").value_or(""), Attr(ref, "class").value_or(""));
+        Inline(ref, font);
+        text_.OleEnd();
+    }
+
     // A line feed in rich text content is only the file's own indentation.
     static std::string WithoutLayout(const std::string& text) {
         std::string out;
@@ -359,6 +507,8 @@ private:
         return FONTID(attrib) << 8 | FONTID(size) << 24;
     }
 
+    std::vector<NoteLink>* links_;
+    std::string where_;
     RichText text_;
 };
 
@@ -415,10 +565,7 @@ private:
         return Checked(DecodeText(node, headroom), where, headroom);
     }
 
-    static TIMEDATE ReplicaId(const std::string& text) {
-        if (text.size() != 16) Fail("invalid replica ID '" + text + "'");
-        return TIMEDATE{{ParseHex(text.substr(8), "replica ID"), ParseHex(text.substr(0, 8), "replica ID")}};
-    }
+    static TIMEDATE ReplicaId(const std::string& text) { return ParseReplicaId(text); }
 
     // A note element; false when the element is not one the stand-in keeps.
     bool ReadNote(const xmlNode* node) {
@@ -447,8 +594,15 @@ private:
         const std::vector<xmlNode*> children = Children(node);
         p.note.items.reserve(
             std::count_if(children.begin(), children.end(), [](const xmlNode* c) { return Is(c, "item"); }));
+        // Doclinks index a $Links item the reader makes, unless the note brings its own.
+        const bool ownLinks = std::any_of(children.begin(), children.end(), [](const xmlNode* c) {
+            const auto name = Is(c, "item") ? Attr(c, "name") : std::nullopt;
+            return name && NamesEqual(*name, "$Links");
+        });
+        std::vector<NoteLink> links;
         for (const xmlNode* c : children)
-            if (Is(c, "item")) ReadItem(c, p.note);
+            if (Is(c, "item")) ReadItem(c, p.note, ownLinks ? nullptr : &links);
+        if (!links.empty()) p.note.items.push_back({"$Links", 0, EncodeNoteLinks(links)});
 
         if (Is(node, "document")) {
             if (const auto form = Attr(node, "form"); form && !p.note.Find("Form"))
@@ -487,12 +641,9 @@ private:
             p.hasId = true;
         }
         if (const auto unid = Attr(info, "unid")) {
-            if (unid->size() != 32) Fail("invalid universal ID '" + *unid + "'");
-            auto word = [&](int i) { return ParseHex(unid->substr(8 * i, 8), "universal ID"); };
-            p.note.oid.File.Innards[1] = word(0);
-            p.note.oid.File.Innards[0] = word(1);
-            p.note.oid.Note.Innards[1] = word(2);
-            p.note.oid.Note.Innards[0] = word(3);
+            const UNID u = ParseUnid(*unid, "universal ID");
+            p.note.oid.File = u.File;
+            p.note.oid.Note = u.Note;
             p.hasUnid = true;
         }
         if (const auto seq = Attr(info, "sequence"))
@@ -506,7 +657,7 @@ private:
             p.note.addedToFile = DateTime(Child(d, "datetime"), where);
     }
 
-    void ReadItem(const xmlNode* node, sim::Note& note) {
+    void ReadItem(const xmlNode* node, sim::Note& note, std::vector<NoteLink>* links) {
         const auto name = Attr(node, "name");
         if (!name || name->empty()) Fail("<item> without a name");
         const std::string where = "item '" + *name + "'";
@@ -566,7 +717,7 @@ private:
                 note.objects[DWORD(ParseHex(Attr(o, "rrv").value_or(""), where, " rrv"))] = std::move(object);
             }
         } else if (Is(v, "richtext")) {
-            values = EncodeRichText(RichTextReader().Read(v));
+            values = EncodeRichText(RichTextReader(links, where).Read(v));
             summaryByDefault = false;
         } else if (Is(v, "object")) {
             values.push_back(FileObject(v, note, where));

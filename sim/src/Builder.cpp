@@ -1,6 +1,8 @@
 #include "sim/Builder.h"
 
+#include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 #include "State.h"
 #include <notesapi/ods.h>
@@ -94,6 +96,234 @@ RichText& RichText::Record(const Bytes& cdRecord) {
     return *this;
 }
 
+namespace {
+
+using notesbytes::PutU16;
+using notesbytes::PutU32;
+
+// A WSIG or LSIG record of `length` bytes, zeroed, with its header: a WSIG has a WORD length,
+// an LSIG a DWORD one (editods.h).
+Bytes NewRecord(WORD signature, size_t length) {
+    Bytes r(length);
+    PutU16(r.data(), 0, signature);
+    if ((signature & 0xFF00) == WORDRECORDLENGTH)
+        PutU16(r.data(), 2, static_cast<WORD>(length));
+    else
+        PutU32(r.data(), 2, static_cast<DWORD>(length));
+    return r;
+}
+
+// A BSIG keeps only the signature's low byte, and a one-byte length.
+Bytes NewBsig(BYTE signature, size_t length) {
+    Bytes r(length);
+    r[0] = signature;
+    r[1] = static_cast<BYTE>(length);
+    return r;
+}
+
+void AppendString(Bytes& r, const std::string& s, bool terminated) {
+    r.insert(r.end(), s.begin(), s.end());
+    if (terminated) r.push_back(0);
+}
+
+// CDGRAPHIC: the picture's size in pixels (CDGRAPHIC_FLAG_DESTSIZE_IS_PIXELS), no cropping.
+Bytes GraphicRecord(WORD width, WORD height) {
+    Bytes r = NewRecord(SIG_CD_GRAPHIC, ods::kCdGraphicLength);
+    PutU16(r.data(), ods::kCdGraphicDestWidth, width);
+    PutU16(r.data(), ods::kCdGraphicDestHeight, height);
+    r[ods::kCdGraphicLength - 4] = CDGRAPHIC_VERSION3;                 // Version
+    r[ods::kCdGraphicLength - 3] = CDGRAPHIC_FLAG_DESTSIZE_IS_PIXELS;  // bFlags
+    return r;
+}
+
+// CDHOTSPOTBEGIN with its data (editods.h; HCL C API reference, CDHOTSPOTBEGIN).
+Bytes HotspotRecord(WORD signature, WORD type, DWORD flags, const Bytes& data) {
+    Bytes r = NewRecord(signature, ods::kCdHotspotBeginLength);
+    PutU16(r.data(), ods::kCdHotspotType, type);
+    PutU32(r.data(), ods::kCdHotspotFlags, flags);
+    PutU16(r.data(), ods::kCdHotspotDataLength, static_cast<WORD>(data.size()));
+    r.insert(r.end(), data.begin(), data.end());
+    PutU16(r.data(), 2, static_cast<WORD>(r.size()));
+    return r;
+}
+
+// The display comment and the server hint that follow a CDLINK2 or CDLINKEXPORT2, each
+// NUL-terminated (HCL C API reference, CDLINK2: "two or three consecutive null-terminated
+// strings").
+void AppendLinkStrings(Bytes& r, const std::string& utf8Comment, const std::string& serverHint) {
+    AppendString(r, Utf8ToLmbcs(utf8Comment), true);
+    AppendString(r, Utf8ToLmbcs(serverHint), true);
+    PutU16(r.data(), 2, static_cast<WORD>(r.size()));
+}
+
+void PutNoteLink(BYTE* at, const NoteLink& link) {
+    ods::PutTimeDate(at, 0, link.replicaId);
+    ods::PutTimeDate(at, 8, link.view.File);
+    ods::PutTimeDate(at, 16, link.view.Note);
+    ods::PutTimeDate(at, 24, link.note.File);
+    ods::PutTimeDate(at, 32, link.note.Note);
+}
+
+}  // namespace
+
+RichText& RichText::Picture(WORD imageType, const Bytes& file, WORD width, WORD height) {
+    // CDIMAGEHEADER and CDIMAGESEGMENT (HCL C API reference): the file's length and its
+    // number of segments, then segments of at most 10250 bytes, each padded to even length.
+    const size_t max = ods::kImageSegmentMaxBytes;
+    const size_t segments = (file.size() + max - 1) / max;
+    records_.push_back(GraphicRecord(width, height));
+    Bytes header = NewRecord(SIG_CD_IMAGEHEADER, ods::kCdImageHeaderLength);
+    PutU16(header.data(), ods::kCdImageType, imageType);
+    PutU16(header.data(), ods::kCdImageWidth, width);
+    PutU16(header.data(), ods::kCdImageHeight, height);
+    PutU32(header.data(), ods::kCdImageDataSize, static_cast<DWORD>(file.size()));
+    PutU32(header.data(), ods::kCdImageSegCount, static_cast<DWORD>(segments));
+    records_.push_back(std::move(header));
+    for (size_t at = 0; at < file.size(); at += max) {
+        const size_t n = std::min(max, file.size() - at);
+        const size_t padded = n + (n & 1);
+        Bytes segment = NewRecord(SIG_CD_IMAGESEGMENT, ods::kCdImageSegmentLength + padded);
+        PutU16(segment.data(), ods::kCdImageSegmentDataSize, static_cast<WORD>(n));
+        PutU16(segment.data(), ods::kCdImageSegmentSegSize, static_cast<WORD>(padded));
+        std::memcpy(segment.data() + ods::kCdImageSegmentLength, file.data() + at, n);
+        records_.push_back(std::move(segment));
+    }
+    return *this;
+}
+
+RichText& RichText::NotesBitmap(const std::vector<Bytes>& records, WORD width, WORD height) {
+    // A graphic object must begin with a CDGRAPHIC (HCL C API reference, CDGRAPHIC: "must be
+    // present for any graphic object to be loaded or displayed").
+    if (records.empty() || notesbytes::GetU16(records.front().data(), 0) != SIG_CD_GRAPHIC)
+        records_.push_back(GraphicRecord(width, height));
+    records_.insert(records_.end(), records.begin(), records.end());
+    return *this;
+}
+
+RichText& RichText::UrlLink(const std::string& url, const std::string& utf8Text) {
+    // As HCL's rich text sample inserts a URL: a V4 hotspot of type HOTLINK, flagged INOTES,
+    // whose data is the URL as a NUL-terminated string, around the link's text.
+    Bytes data(url.begin(), url.end());
+    data.push_back(0);
+    HotspotBegin(SIG_CD_V4HOTSPOTBEGIN, HOTSPOTREC_TYPE_HOTLINK,
+                 HOTSPOTREC_RUNFLAG_BEGIN | HOTSPOTREC_RUNFLAG_NOBORDER | HOTSPOTREC_RUNFLAG_INOTES, data);
+    Run(utf8Text);
+    return HotspotEnd(SIG_CD_V4HOTSPOTEND);
+}
+
+RichText& RichText::HotspotBegin(WORD signature, WORD type, DWORD flags, const Bytes& data) {
+    records_.push_back(HotspotRecord(signature, type, flags, data));
+    return *this;
+}
+
+RichText& RichText::HotspotEnd(WORD signature) {
+    records_.push_back(NewBsig(static_cast<BYTE>(signature), ods::kBsigLength));
+    return *this;
+}
+
+RichText& RichText::DocLink(WORD linkIndex, const std::string& utf8Comment, const std::string& serverHint) {
+    Bytes r = NewRecord(SIG_CD_LINK2, ods::kCdLink2Length);
+    PutU16(r.data(), ods::kCdLink2LinkId, linkIndex);
+    AppendLinkStrings(r, utf8Comment, serverHint);
+    records_.push_back(std::move(r));
+    return *this;
+}
+
+RichText& RichText::DocLinkExport(const NoteLink& link, const std::string& utf8Comment, const std::string& serverHint) {
+    Bytes r = NewRecord(SIG_CD_LINKEXPORT2, ods::kCdLinkExport2Length);
+    PutNoteLink(r.data() + ods::kCdLinkExport2NoteLink, link);
+    AppendLinkStrings(r, utf8Comment, serverHint);
+    records_.push_back(std::move(r));
+    return *this;
+}
+
+RichText& RichText::Table(const std::vector<std::vector<std::string>>& rows) {
+    const size_t columns = rows.empty() ? 0 : rows.front().size();
+    TableBegin(rows.size(), columns);
+    for (size_t row = 0; row < rows.size(); ++row) {
+        for (size_t column = 0; column < columns; ++column) {
+            TableCell(row, column);
+            Paragraph(column < rows[row].size() ? rows[row][column] : std::string());
+        }
+    }
+    return TableEnd();
+}
+
+RichText& RichText::TableBegin(size_t rows, size_t columns) {
+    // Row and column numbers are BYTEs in CDPRETABLEBEGIN and CDTABLECELL (editods.h).
+    if (rows > 255 || columns > 255) throw std::invalid_argument("a table has at most 255 rows and columns");
+    // Since R5 a CDPRETABLEBEGIN, framed by CDBEGIN and CDEND of version 1, precedes
+    // CDTABLEBEGIN (HCL C API reference, CDTABLEBEGIN and CDBEGINRECORD).
+    auto frame = [](WORD signature) {
+        Bytes r = NewBsig(static_cast<BYTE>(signature), ods::kCdBeginEndLength);
+        PutU16(r.data(), ods::kCdBeginEndVersion, 1);
+        PutU16(r.data(), ods::kCdBeginEndSignature, SIG_CD_PRETABLEBEGIN);
+        return r;
+    };
+    records_.push_back(frame(SIG_CD_BEGIN));
+    Bytes pre = NewRecord(SIG_CD_PRETABLEBEGIN, ods::kCdPreTableBeginLength);
+    pre[ods::kCdPreTableRows] = static_cast<BYTE>(rows);
+    pre[ods::kCdPreTableColumns] = static_cast<BYTE>(columns);
+    records_.push_back(std::move(pre));
+    records_.push_back(frame(SIG_CD_END));
+    records_.push_back(NewBsig(static_cast<BYTE>(SIG_CD_TABLEBEGIN), ods::kCdTableBeginLength));
+    return *this;
+}
+
+RichText& RichText::TableCell(size_t row, size_t column) {
+    if (row > 255 || column > 255) throw std::invalid_argument("a table has at most 255 rows and columns");
+    Bytes cell = NewBsig(static_cast<BYTE>(SIG_CD_TABLECELL), ods::kCdTableCellLength);
+    cell[ods::kCdTableCellRow] = static_cast<BYTE>(row);
+    cell[ods::kCdTableCellColumn] = static_cast<BYTE>(column);
+    // A cell not merged with others spans one row and one column (CDTABLECELL).
+    cell[ods::kCdTableCellRowSpan] = 1;
+    cell[ods::kCdTableCellColumnSpan] = 1;
+    records_.push_back(std::move(cell));
+    return *this;
+}
+
+RichText& RichText::TableEnd() {
+    records_.push_back(NewBsig(static_cast<BYTE>(SIG_CD_TABLEEND), ods::kCdTableEndLength));
+    return *this;
+}
+
+RichText& RichText::FileHotspot(const std::string& uniqueName, const std::string& utf8OriginalName) {
+    // As HCL's rich text sample attaches a file: a hotspot of type FILE whose data is the
+    // attachment's unique name and its original name, each NUL-terminated (CDHOTSPOTBEGIN),
+    // then a CDTEXT with the file's name, then the hotspot's end.
+    const std::string original = Utf8ToLmbcs(utf8OriginalName);
+    Bytes data;
+    AppendString(data, Utf8ToLmbcs(uniqueName), true);
+    AppendString(data, original, true);
+    HotspotBegin(SIG_CD_HOTSPOTBEGIN, HOTSPOTREC_TYPE_FILE, HOTSPOTREC_RUNFLAG_BEGIN | HOTSPOTREC_RUNFLAG_NOBORDER,
+                 data);
+    Run(utf8OriginalName);
+    return HotspotEnd(SIG_CD_HOTSPOTEND);
+}
+
+RichText& RichText::OleBegin(const std::string& attachName, const std::string& className, WORD clipFormat,
+                             DWORD flags) {
+    // CDOLEBEGIN: the names follow in the order of their lengths, unterminated; the template
+    // name is "never saved to disk" (editods.h).
+    const std::string attach = Utf8ToLmbcs(attachName), cls = Utf8ToLmbcs(className);
+    Bytes r = NewRecord(SIG_CD_OLEBEGIN, ods::kCdOleBeginLength);
+    PutU16(r.data(), ods::kCdOleVersion, NOTES_OLEVERSION2);
+    PutU32(r.data(), ods::kCdOleFlags, flags);
+    PutU16(r.data(), ods::kCdOleClipFormat, clipFormat);
+    PutU16(r.data(), ods::kCdOleAttachNameLength, static_cast<WORD>(attach.size()));
+    PutU16(r.data(), ods::kCdOleClassNameLength, static_cast<WORD>(cls.size()));
+    AppendString(r, attach, false);
+    AppendString(r, cls, false);
+    PutU16(r.data(), 2, static_cast<WORD>(r.size()));
+    records_.push_back(std::move(r));
+    return *this;
+}
+
+RichText& RichText::OleEnd() {
+    records_.push_back(NewRecord(SIG_CD_OLEEND, ods::kCdOleEndLength));
+    return *this;
+}
+
 // ---- value encodings ----
 
 Bytes EncodeText(const std::string& lmbcs) {
@@ -161,6 +391,42 @@ Bytes EncodeNoteRefs(const std::vector<UNID>& refs) {
     PutWord(v, static_cast<WORD>(refs.size()));
     for (const UNID& u : refs) Append(v, &u, sizeof u);
     return v;
+}
+
+Bytes EncodeNoteLinks(const std::vector<NoteLink>& links) {
+    // A LIST (its entry count), then the NOTELINKs (nsfdata.h, TYPE_NOTELINK_LIST).
+    Bytes v;
+    PutWord(v, TYPE_NOTELINK_LIST);
+    PutWord(v, static_cast<WORD>(links.size()));
+    for (const NoteLink& link : links) {
+        const size_t at = v.size();
+        v.resize(at + ods::kNoteLinkLength);
+        PutNoteLink(v.data() + at, link);
+    }
+    return v;
+}
+
+std::optional<std::vector<Bytes>> SplitRecords(const Bytes& stored) {
+    std::vector<Bytes> records;
+    size_t pos = 0;
+    while (pos + ods::kBsigLength <= stored.size()) {
+        const BYTE* rec = stored.data() + pos;
+        size_t header = ods::kBsigLength, length = rec[1];
+        if (rec[1] == 0xFF) {
+            header = ods::kWsigLength;
+            if (pos + header > stored.size()) return std::nullopt;
+            length = notesbytes::GetU16(rec, 2);
+        } else if (rec[1] == 0x00) {
+            header = ods::kLsigLength;
+            if (pos + header > stored.size()) return std::nullopt;
+            length = notesbytes::GetU32(rec, 2);
+        }
+        if (length < header || length > stored.size() - pos) return std::nullopt;
+        records.emplace_back(rec, rec + length);
+        pos += length + (length & 1);
+    }
+    if (pos < stored.size()) return std::nullopt;
+    return records;
 }
 
 std::vector<Bytes> EncodeRichText(const RichText& text, size_t maxValueBytes) {
@@ -260,6 +526,17 @@ DocumentBuilder& DocumentBuilder::Attachment(const std::string& utf8FileName, By
     item.value = std::move(v);
     note.items.push_back(std::move(item));
     note.objects[rrv] = Object(std::move(content), options.encrypted);
+    return *this;
+}
+
+DocumentBuilder& DocumentBuilder::EmbeddedObject(const std::string& attachName, Bytes content, WORD hostType) {
+    AttachmentOptions options;
+    options.hostType = hostType;
+    return Attachment(attachName, std::move(content), options);
+}
+
+DocumentBuilder& DocumentBuilder::Links(const std::vector<NoteLink>& links) {
+    Get().items.push_back(MakeItem("$Links", EncodeNoteLinks(links), 0));
     return *this;
 }
 

@@ -5,6 +5,7 @@
 
 #include <notesapi/notesapi.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,12 +13,56 @@
 
 namespace sim {
 
-// Rich text as CD records: paragraphs, text runs, or raw records.
+// A doclink's target (NOTELINK): the database's replica ID, the view's and the note's UNIDs.
+struct NoteLink {
+    TIMEDATE replicaId{};
+    UNID view{};
+    UNID note{};
+};
+
+// Rich text as CD records, each written as Notes stores it (canonical, little-endian).
 class RichText {
 public:
     RichText& Paragraph(const std::string& utf8Text);             // CDPARAGRAPH, then a run when not empty
     RichText& Run(const std::string& utf8Text, FONTID font = 0);  // one CDTEXT
     RichText& Record(const Bytes& cdRecord);                      // a whole record, header included
+
+    // A GIF, JPEG, BMP or PNG file (CDIMAGETYPE_xxx) shown `width` by `height` pixels:
+    // CDGRAPHIC, CDIMAGEHEADER, then the file in CDIMAGESEGMENTs.
+    RichText& Picture(WORD imageType, const Bytes& file, WORD width, WORD height);
+    // A Notes bitmap as its stored records (CDBITMAPHEADER, CDBITMAPSEGMENTs, CDCOLORTABLE...),
+    // after a CDGRAPHIC unless `records` begins with one.
+    RichText& NotesBitmap(const std::vector<Bytes>& records, WORD width, WORD height);
+    // A URL link around `utf8Text`: V4 hotspot of type HOTLINK holding the URL.
+    RichText& UrlLink(const std::string& url, const std::string& utf8Text);
+    // A doclink as the editor stores it: CDLINK2 with the index of its NOTELINK in the note's
+    // $Links item (DocumentBuilder::Links), the display comment and the server hint.
+    RichText& DocLink(WORD linkIndex, const std::string& utf8Comment, const std::string& serverHint = "");
+    // A doclink that carries its NOTELINK itself (CDLINKEXPORT2), as rich text pasted from
+    // the clipboard holds it.
+    RichText& DocLinkExport(const NoteLink& link, const std::string& utf8Comment, const std::string& serverHint = "");
+    // A table of text cells, row by row (every row as wide as the first): TableBegin, each
+    // cell's TableCell and paragraph, TableEnd.
+    RichText& Table(const std::vector<std::vector<std::string>>& rows);
+    // A table's framing, for cells of any content: CDBEGIN, CDPRETABLEBEGIN, CDEND and
+    // CDTABLEBEGIN; a CDTABLECELL before each cell's records; CDTABLEEND. At most 255 rows
+    // and columns (their numbers are BYTEs).
+    RichText& TableBegin(size_t rows, size_t columns);
+    RichText& TableCell(size_t row, size_t column);
+    RichText& TableEnd();
+    // An attachment's icon: a file hotspot naming the $FILE item's name and the file's
+    // original name, with the original name as its text.
+    RichText& FileHotspot(const std::string& uniqueName, const std::string& utf8OriginalName);
+    // A hotspot's begin record (HOTSPOTBEGIN, V4HOTSPOTBEGIN or V5HOTSPOTBEGIN) with its data,
+    // and the matching end record, around records of any content.
+    RichText& HotspotBegin(WORD signature, WORD type, DWORD flags, const Bytes& data);
+    RichText& HotspotEnd(WORD signature);
+    // An embedded OLE object stored in the $FILE named `attachName` (DocumentBuilder::
+    // EmbeddedObject): CDOLEBEGIN, then what shows it (e.g. a Picture), then OleEnd's CDOLEEND.
+    RichText& OleBegin(const std::string& attachName, const std::string& className, WORD clipFormat = 0,
+                       DWORD flags = OLEREC_FLAG_OBJECT);
+    RichText& OleEnd();
+
     const std::vector<Bytes>& Records() const { return records_; }
 
 private:
@@ -32,6 +77,9 @@ Bytes EncodeNumberRange(const std::vector<NUMBER>& values, const std::vector<NUM
 Bytes EncodeTimes(const std::vector<TIMEDATE>& values);  // one value: TYPE_TIME
 Bytes EncodeTimeRange(const std::vector<TIMEDATE>& values, const std::vector<TIMEDATE_PAIR>& ranges);
 Bytes EncodeNoteRefs(const std::vector<UNID>& refs);
+Bytes EncodeNoteLinks(const std::vector<NoteLink>& links);  // TYPE_NOTELINK_LIST
+// Stored CD records cut at their headers; empty when a length does not fit what is left.
+std::optional<std::vector<Bytes>> SplitRecords(const Bytes& stored);
 // Rich-text item values (type word + records, even-padded), split so that no value exceeds
 // `maxValueBytes`.
 std::vector<Bytes> EncodeRichText(const RichText& text, size_t maxValueBytes = 65000);
@@ -65,6 +113,11 @@ public:
     DocumentBuilder& Raw(const std::string& name, WORD type, const Bytes& data, WORD flags = 0);
     // A $FILE item (TYPE_OBJECT + FILEOBJECT + LMBCS name) and its object, which takes `content`.
     DocumentBuilder& Attachment(const std::string& utf8FileName, Bytes content, const AttachmentOptions& options = {});
+    // An embedded object's storage: a $FILE item of an OLE host type (HOST_OLE, HOST_OLELIB,
+    // HOST_BYTEARRAY_EXT or HOST_BYTEARRAY_PAGE) holding `content`.
+    DocumentBuilder& EmbeddedObject(const std::string& attachName, Bytes content, WORD hostType = HOST_OLE);
+    // The $Links item the note's CDLINK2 records index.
+    DocumentBuilder& Links(const std::vector<NoteLink>& links);
     // A signature item; `when` may be kUnconvertibleTime.
     DocumentBuilder& Signature(const std::string& signer, TIMEDATE when, const SignatureOptions& options = {});
     // Seals the note with the named key: its Body items and its attachments are encrypted,
