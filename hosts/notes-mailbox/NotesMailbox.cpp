@@ -3,6 +3,8 @@
 //   notes-mailbox build OUT.snapshot [--folder NAME] MAILFILE... [--folder NAME] MAILFILE...
 //       imports mail (EML, mbox, Maildir) into a stand-in database, each group into the named
 //       folder (default: the Inbox), and saves it as a snapshot the Windows stand-in can load.
+//       Bodies are stored as the rich text made of their MIME parts: the Windows stand-in has no
+//       MIME reader to convert them when a note is opened.
 //   notes-mailbox list FILE.snapshot
 //       prints the live documents (note ID and subject) and every view and folder with its
 //       entries, in note-ID order, for tests to compare.
@@ -30,6 +32,7 @@ int Build(int argc, char** argv) {
         if (files.empty()) return true;
         sim::mail::ImportOptions options;
         options.folder = folder;
+        options.richTextBodies = true;
         const auto summary = sim::mail::Import(db, files, options);
         for (const auto& p : summary.problems) std::fprintf(stderr, "%s\n", p.c_str());
         files.clear();

@@ -328,6 +328,23 @@ static_assert(sizeof(BOOL) == 4 && sizeof(DHANDLE) == 4, "32-bit");
 #define OPEN_RAW_MIME_PART 0x02000000UL
 // NSFNoteDecrypt: decrypt the attachments in the open note, so that no key is needed to extract them.
 #define DECRYPT_ATTACHMENTS_IN_PLACE 0x0001
+// ---- MIME parts (mimeods.h; Data-MIME_PART.md, MIMEGetEntityPartFlags.md) ----
+// A TYPE_MIME_PART value is a MIME_PART (canonical layout in ods.h) followed by wByteCount bytes:
+// the boundary (wBoundaryLen), the headers (wHeadersLen), then the body, or the name of the
+// $FILE that holds the body when MIME_PART_BODY_IN_DBOBJECT is set.
+#define MIME_PART_VERSION 2
+#define MIME_PART_HAS_BOUNDARY 0x00000001UL      // a child of a multipart entity
+#define MIME_PART_HAS_HEADERS 0x00000002UL       // e.g. Content-Type
+#define MIME_PART_BODY_IN_DBOBJECT 0x00000004UL  // the body is stored in a file attachment
+#define MIME_PART_SHARED_DBOBJECT 0x00000008UL   // only with BODY_IN_DBOBJECT: another part refers to it too
+#define MIME_PART_SKIP_FOR_CONVERSION 0x00000010UL
+// cPartType (MIMEPARTTYPE)
+#define MIME_PART_PROLOG 1
+#define MIME_PART_BODY 2
+#define MIME_PART_EPILOG 3
+#define MIME_PART_RETRIEVE_INFO 4
+#define MIME_PART_MESSAGE 5
+
 #define UPDATE_FORCE 0x0001
 #define UPDATE_NOSTUB 0x0200
 
@@ -511,6 +528,9 @@ NOTESAPI_FN BOOL LNPUBLIC IDScan(DHANDLE hTable, BOOL fFirst, DWORD* retID);    
 NOTESAPI_FN STATUS LNPUBLIC IDDestroyTable(DHANDLE hTable);                                     // @4
 NOTESAPI_FN STATUS LNPUBLIC NSFNoteOpen(DBHANDLE hDB, NOTEID NoteID, WORD OpenFlags,
                                         NOTEHANDLE* rethNote);                             // @16
+// Func-NSFNoteOpenExt.md: NSFNoteOpen with DWORD flags, which take OPEN_RAW_MIME_PART.
+NOTESAPI_FN STATUS LNPUBLIC NSFNoteOpenExt(DBHANDLE hDB, NOTEID NoteID, DWORD flags,
+                                           NOTEHANDLE* rethNote);                          // @16
 NOTESAPI_FN STATUS LNPUBLIC NSFNoteClose(NOTEHANDLE hNote);                                // @4
 NOTESAPI_FN STATUS LNPUBLIC NSFNoteDelete(DBHANDLE hDB, NOTEID NoteID, WORD UpdateFlags);  // @12
 NOTESAPI_FN void LNPUBLIC NSFNoteGetInfo(NOTEHANDLE hNote, WORD Type, void* retValue);     // @12

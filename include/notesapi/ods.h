@@ -131,6 +131,17 @@ inline constexpr std::size_t kCdBitmapHeight = 24;
 inline constexpr std::size_t kCdBitmapSegmentCount = 32;
 inline constexpr std::size_t kCdBitmapHeaderLength = 38;
 
+/* MIME_PART (mimeods.h, Data-MIME_PART.md): wVersion WORD, dwFlags DWORD, cPartType BYTE, cSpare
+ * BYTE, wByteCount WORD (the boundary, headers and body that follow, not what a DB object holds),
+ * wBoundaryLen WORD, wHeadersLen WORD, wSpare WORD, dwSpare DWORD. */
+inline constexpr std::size_t kMimePartVersion = 0;
+inline constexpr std::size_t kMimePartFlags = 2;
+inline constexpr std::size_t kMimePartType = 6;
+inline constexpr std::size_t kMimePartByteCount = 8;
+inline constexpr std::size_t kMimePartBoundaryLength = 10;
+inline constexpr std::size_t kMimePartHeadersLength = 12;
+inline constexpr std::size_t kMimePartLength = 20;
+
 #if NOTESAPI_BYTE_PACKED
 static_assert(offsetof(FILEOBJECT, Header.RRV) == kFileObjectRrv &&
                   offsetof(FILEOBJECT, FileNameLength) == kFileObjectNameLength &&

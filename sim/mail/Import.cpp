@@ -56,7 +56,7 @@ ImportSummary Import(Database& db, const std::vector<std::filesystem::path>& mai
             summary.attachments += mail->attachments.size();
             const int64_t sortDate = detail::MailSortDate(*mail);
             DocumentBuilder doc = AddDocument(db);
-            detail::BuildMemo(doc, std::move(*mail), *unid, digest);
+            detail::BuildMemo(doc, std::move(*mail), *unid, digest, options.richTextBodies);
             filing.File(doc.Id(), *unid, box.Folder(location), sortDate);
             ++summary.messages;
             summary.bytes += bytes.size();

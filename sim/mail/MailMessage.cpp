@@ -7,24 +7,13 @@
 namespace sim::mail {
 namespace {
 
-using detail::CopyUtf8;
-using detail::GObjectPtr;
-using detail::TakeUtf8;
-
-std::vector<std::string> LinesToParagraphs(const std::string& text) {
-    std::vector<std::string> paragraphs;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (end == text.size() && line.empty()) break;  // nothing after the last line break
-        paragraphs.push_back(std::move(line));
-        start = end + 1;
-    }
-    return paragraphs;
-}
+using gmime::CopyUtf8;
+using gmime::FileNameOf;
+using gmime::GObjectPtr;
+using gmime::IsAttachedMessage;
+using gmime::IsAttachment;
+using gmime::IsType;
+using gmime::TakeUtf8;
 
 std::optional<MailTime> ToMailTime(GDateTime* when) {
     if (!when) return std::nullopt;
@@ -87,78 +76,6 @@ void AppendAddresses(InternetAddressList* list, std::vector<std::string>& out) {
     }
 }
 
-bool IsType(GMimeObject* object, const char* type, const char* subtype) {
-    GMimeContentType* contentType = g_mime_object_get_content_type(object);
-    return contentType && g_mime_content_type_is_type(contentType, type, subtype);
-}
-
-// Attached messages are read as plain parts (see EnsureGMime), so they keep their bytes.
-bool IsAttachedMessage(GMimeObject* object) {
-    return IsType(object, "message", "rfc822") || IsType(object, "message", "global") ||
-           IsType(object, "message", "news");
-}
-
-std::string FileNameOf(GMimeObject* object) {
-    return GMIME_IS_PART(object) ? CopyUtf8(g_mime_part_get_filename(GMIME_PART(object))) : std::string();
-}
-
-// A leaf is an attachment when it is a file (by disposition or by a name), a
-// whole message, or anything that is not text a reader could show inline.
-bool IsAttachment(GMimeObject* leaf) {
-    if (IsAttachedMessage(leaf)) return true;
-    GMimeContentDisposition* disposition = g_mime_object_get_content_disposition(leaf);
-    if (disposition && g_mime_content_disposition_is_attachment(disposition)) return true;
-    if (!FileNameOf(leaf).empty()) return true;
-    return !IsType(leaf, "text", "plain") && !IsType(leaf, "text", "html");
-}
-
-enum class BodyKind { None, Html, Plain };
-struct BodyText {
-    BodyKind kind = BodyKind::None;
-    std::vector<std::string> paragraphs;
-};
-
-std::string TextOf(GMimeObject* leaf) {
-    return GMIME_IS_PART(leaf) ? detail::TextContent(GMIME_PART(leaf)) : std::string();
-}
-
-BodyText BodyOf(GMimeObject* object) {
-    BodyText body;
-    if (GMIME_IS_MULTIPART(object)) {
-        GMimeMultipart* multipart = GMIME_MULTIPART(object);
-        int count = g_mime_multipart_get_count(multipart);
-        if (IsType(object, "multipart", "alternative")) {
-            // Plain text is preferred; among HTML versions the last is the richest.
-            for (int i = 0; i < count; ++i) {
-                BodyText candidate = BodyOf(g_mime_multipart_get_part(multipart, i));
-                if (candidate.kind == BodyKind::Plain) return candidate;
-                if (candidate.kind == BodyKind::Html) body = std::move(candidate);
-            }
-            return body;
-        }
-        if (IsType(object, "multipart", "related")) {
-            // The root is the first part; the rest are resources it refers to.
-            return count > 0 ? BodyOf(g_mime_multipart_get_part(multipart, 0)) : body;
-        }
-        for (int i = 0; i < count; ++i) {
-            BodyText part = BodyOf(g_mime_multipart_get_part(multipart, i));
-            if (part.kind == BodyKind::None) continue;
-            if (part.kind > body.kind) body.kind = part.kind;
-            body.paragraphs.insert(body.paragraphs.end(), part.paragraphs.begin(), part.paragraphs.end());
-        }
-        return body;
-    }
-    if (IsAttachment(object)) return body;
-    if (IsType(object, "text", "plain")) {
-        body.kind = BodyKind::Plain;
-        body.paragraphs = LinesToParagraphs(TextOf(object));
-    } else {
-        body.kind = BodyKind::Html;
-        body.paragraphs = HtmlToParagraphs(TextOf(object));
-    }
-    return body;
-}
-
 std::string UnnamedAttachmentName(GMimeObject* leaf, size_t number) {
     char name[32];
     snprintf(name, sizeof name, "ATT%05zu", number);
@@ -172,22 +89,67 @@ bool EndsWithEml(const std::string& name) {
     return name.size() >= 4 && g_ascii_strcasecmp(name.c_str() + name.size() - 4, ".eml") == 0;
 }
 
-void CollectAttachments(GMimeObject* object, std::vector<MailAttachment>& out) {
-    if (!object) return;
+// The header lines of an object, each as its field stands in the message.
+std::string HeaderLines(GMimeObject* object) {
+    GMimeHeaderList* headers = g_mime_object_get_header_list(object);
+    std::string lines;
+    int count = headers ? g_mime_header_list_get_count(headers) : 0;
+    for (int i = 0; i < count; ++i) {
+        GMimeHeader* header = g_mime_header_list_get_header_at(headers, i);
+        const char* raw = g_mime_header_get_raw_value(header);
+        lines += g_mime_header_get_name(header);
+        lines += ':';
+        lines += raw ? raw : "";
+        if (!lines.ends_with('\n')) lines += "\r\n";
+    }
+    return lines;
+}
+
+// Stores an object's parts as Notes does (mimeods.h, MIMEPARTTYPE and MIME_PART_xxx): a leaf is
+// one MIME_PART_BODY; a multipart is a MIME_PART_PROLOG with its headers and preamble, its
+// children, each after its delimiter line (MIME_PART_HAS_BOUNDARY), and a MIME_PART_EPILOG
+// after the closing delimiter with the epilogue. The content of an attachment is its file:
+// MIME_PART_BODY_IN_DBOBJECT, the body naming the $FILE.
+void CollectParts(GMimeObject* object, const std::string& delimiter, MailMessage& mail) {
+    MimePart part;
+    part.headers = HeaderLines(object);
+    part.flags = part.headers.empty() ? 0 : MIME_PART_HAS_HEADERS;
+    if (!delimiter.empty()) {
+        part.flags |= MIME_PART_HAS_BOUNDARY;
+        part.boundary = "\r\n--" + delimiter + "\r\n";
+    }
     if (GMIME_IS_MULTIPART(object)) {
         GMimeMultipart* multipart = GMIME_MULTIPART(object);
+        const char* boundary = g_mime_multipart_get_boundary(multipart);
+        const std::string own = boundary ? boundary : "";
+        part.type = MIME_PART_PROLOG;
+        if (const char* prologue = g_mime_multipart_get_prologue(multipart)) part.body = prologue;
+        mail.parts.push_back({std::move(part), std::nullopt});
         int count = g_mime_multipart_get_count(multipart);
-        for (int i = 0; i < count; ++i) CollectAttachments(g_mime_multipart_get_part(multipart, i), out);
+        for (int i = 0; i < count; ++i) CollectParts(g_mime_multipart_get_part(multipart, i), own, mail);
+        MimePart epilog;
+        epilog.type = MIME_PART_EPILOG;
+        epilog.flags = MIME_PART_HAS_BOUNDARY;
+        epilog.boundary = "\r\n--" + own + "--\r\n";
+        if (const char* epilogue = g_mime_multipart_get_epilogue(multipart)) epilog.body = epilogue;
+        mail.parts.push_back({std::move(epilog), std::nullopt});
         return;
     }
-    if (!IsAttachment(object)) return;
+    part.type = MIME_PART_BODY;
+    if (!IsAttachment(object)) {
+        if (GMIME_IS_PART(object)) part.body = gmime::EncodedContent(GMIME_PART(object));
+        mail.parts.push_back({std::move(part), std::nullopt});
+        return;
+    }
     MailAttachment attachment;
     attachment.name = FileNameOf(object);
-    if (GMIME_IS_PART(object)) attachment.bytes = detail::DecodedContent(GMIME_PART(object));
+    if (GMIME_IS_PART(object)) attachment.bytes = gmime::DecodedContent(GMIME_PART(object));
     if (IsAttachedMessage(object) && !attachment.name.empty() && !EndsWithEml(attachment.name))
         attachment.name += ".eml";
-    if (attachment.name.empty()) attachment.name = UnnamedAttachmentName(object, out.size() + 1);
-    out.push_back(std::move(attachment));
+    if (attachment.name.empty()) attachment.name = UnnamedAttachmentName(object, mail.attachments.size() + 1);
+    part.flags |= MIME_PART_BODY_IN_DBOBJECT;
+    mail.parts.push_back({std::move(part), mail.attachments.size()});
+    mail.attachments.push_back(std::move(attachment));
 }
 
 bool HoldsText(std::string_view bytes) { return bytes.find_first_not_of(" \t\r\n") != std::string_view::npos; }
@@ -312,7 +274,7 @@ GByteArray* BytesToParse(std::string_view bytes, bool usedFieldsOnly) {
 GObjectPtr<GMimeMessage> ConstructMessage(std::string_view bytes, bool usedFieldsOnly = false,
                                           std::string* owner = nullptr) {
     if (!HoldsText(bytes)) return nullptr;
-    detail::EnsureGMime();
+    gmime::EnsureGMime();
     // The stream owns the bytes parsed; parts refer to stretches of them.
     GByteArray* parsed = BytesToParse(WithoutLeadingBlankLines(bytes), usedFieldsOnly);
     if (owner) std::string().swap(*owner);
@@ -387,7 +349,7 @@ std::optional<MailHeader> ScanMailHeader(std::string_view bytes) {
         }
     });
     if (!plain) return std::nullopt;
-    EnsureGMime();
+    gmime::EnsureGMime();
     // A field's value as the message reads it: unfolded, encoded words decoded.
     auto valueOf = [](std::string_view raw) {
         std::string text(raw);
@@ -452,10 +414,7 @@ std::optional<MailMessage> ReadMessage(std::string_view bytes, bool usedFieldsOn
     AppendAddresses(g_mime_message_get_addresses(message.get(), GMIME_ADDRESS_TYPE_BCC), mail.blindCopyTo);
     mail.subject = CopyUtf8(g_mime_message_get_subject(message.get()));
 
-    if (root) {
-        mail.body = BodyOf(root).paragraphs;
-        CollectAttachments(root, mail.attachments);
-    }
+    if (root) CollectParts(root, {}, mail);
     return mail;
 }
 

@@ -1,6 +1,9 @@
 #include "Memo.h"
 
+#include <algorithm>
+
 #include "Filing.h"
+#include "sim/Lmbcs.h"
 #include "sim/Time.h"
 
 namespace sim::mail::detail {
@@ -19,13 +22,21 @@ std::optional<int64_t> Seconds(const std::optional<MailTime>& when) {
     return when ? std::optional<int64_t>(when->unixSeconds) : std::nullopt;
 }
 
+Item BodyItem(const MimePart& part) {
+    Item item;
+    item.name = "Body";
+    item.value = EncodeMimePart(part);
+    return item;
+}
+
 }  // namespace
 
 int64_t MailSortDate(const MailMessage& mail) {
     return SortDate(Seconds(mail.postedDate), Seconds(mail.deliveredDate));
 }
 
-void BuildMemo(DocumentBuilder& doc, MailMessage&& mail, const UNID& unid, const std::string& digest) {
+void BuildMemo(DocumentBuilder& doc, MailMessage&& mail, const UNID& unid, const std::string& digest,
+               bool richText) {
     doc.Unid(unid);
     doc.Text("Form", "Memo");
     doc.Text("From", mail.from, kNameFlags);
@@ -38,12 +49,53 @@ void BuildMemo(DocumentBuilder& doc, MailMessage&& mail, const UNID& unid, const
     if (mail.deliveredDate) doc.Time("DeliveredDate", TimeDateFromUnix(mail.deliveredDate->unixSeconds));
     if (!mail.messageId.empty()) doc.Text("$MessageID", "<" + mail.messageId + ">");
     doc.Text(kDigestItem, digest, 0);
-    RichText body;
-    for (const std::string& paragraph : mail.body) body.Paragraph(paragraph);
-    if (mail.body.empty()) body.Paragraph("");
-    doc.Rich("Body", body);
-    for (MailAttachment& attachment : mail.attachments)
-        doc.Attachment(BareFileName(attachment.name), std::move(attachment.bytes));
+    if (richText) {
+        std::vector<MimePart> mimeParts;
+        for (const MailPart& mailPart : mail.parts) mimeParts.push_back(mailPart.part);
+        if (std::optional<std::vector<std::string>> paragraphs = MimeBodyParagraphs(mimeParts)) {
+            RichText body;
+            for (const std::string& paragraph : *paragraphs) body.Paragraph(paragraph);
+            if (paragraphs->empty()) body.Paragraph("");
+            doc.Rich("Body", body);
+            for (MailAttachment& attachment : mail.attachments)
+                doc.Attachment(BareFileName(attachment.name), std::move(attachment.bytes));
+            return;
+        }
+    }
+    // Internet mail keeps its MIME parts: Notes marks such a note (NOTE_HAS_NATIVE_MIME_ITEM,
+    // "$NoteHasNativeMIME") and its MIME version, and converts the parts when the note is opened.
+    doc.Text("$NoteHasNativeMIME", "1");
+    doc.Text("MIME_Version", "1.0");
+    const size_t bodyAt = doc.Get().items.size();
+    std::vector<std::string> fileNames;
+    for (MailAttachment& attachment : mail.attachments) {
+        fileNames.push_back(BareFileName(attachment.name));
+        doc.Attachment(fileNames.back(), std::move(attachment.bytes));
+    }
+    std::vector<Item> parts;
+    for (MailPart& mailPart : mail.parts) {
+        MimePart& part = mailPart.part;
+        if (mailPart.attachment) part.body = Utf8ToLmbcs(fileNames[*mailPart.attachment]);
+        // Headers beyond what a part holds (no real mail has them) are cut; a body longer than
+        // the part's WORD of data counts goes on in the items after it, of neither boundary nor
+        // headers.
+        part.boundary.resize(std::min(part.boundary.size(), kMostMimePartBytes));
+        part.headers.resize(std::min(part.headers.size(), kMostMimePartBytes - part.boundary.size()));
+        const size_t room = kMostMimePartBytes - part.boundary.size() - part.headers.size();
+        std::string rest = part.body.size() > room ? part.body.substr(room) : std::string();
+        part.body.resize(std::min(part.body.size(), room));
+        parts.push_back(BodyItem(part));
+        for (size_t at = 0; at < rest.size(); at += kMostMimePartBytes) {
+            MimePart more;
+            more.type = part.type;
+            more.body = rest.substr(at, kMostMimePartBytes);
+            parts.push_back(BodyItem(more));
+        }
+    }
+    // Where the rich-text Body stood: after the digest, before the $FILE items.
+    auto& items = doc.Get().items;
+    items.insert(items.begin() + static_cast<std::ptrdiff_t>(bodyAt), std::make_move_iterator(parts.begin()),
+                 std::make_move_iterator(parts.end()));
 }
 
 }  // namespace sim::mail::detail

@@ -1,5 +1,5 @@
-// The Notes mail document a message becomes: a "Memo" with typed header items, a rich-text
-// Body and $FILE attachments.
+// The Notes mail document a message becomes: a "Memo" with typed header items, the Body as its
+// MIME parts (or the rich text made of them) and $FILE attachments.
 #pragma once
 
 #include <string>
@@ -13,8 +13,10 @@ namespace sim::mail::detail {
 // can tell a duplicate from another message that shares its Message-ID.
 inline constexpr const char* kDigestItem = "$MailDigest";
 
-// The document of a message, which takes over the attachments' bytes.
-void BuildMemo(DocumentBuilder& doc, MailMessage&& mail, const UNID& unid, const std::string& digest);
+// The document of a message, which takes over the attachments' bytes; with `richText` its Body
+// is stored converted, when its parts can be.
+void BuildMemo(DocumentBuilder& doc, MailMessage&& mail, const UNID& unid, const std::string& digest,
+               bool richText = false);
 
 // The sort date of a message (seconds since 1970): the date it shows, else when it arrived.
 int64_t MailSortDate(const MailMessage& mail);

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "Calls.h"
+#include "MimeConversion.h"
 #include "State.h"
 #include "sim/Engine.h"
 #include "sim/Status.h"
@@ -96,10 +97,12 @@ NOTESAPI_FN STATUS LNPUBLIC NSFDbGetModifiedNoteTable(DBHANDLE hDB, WORD NoteCla
     return NOERROR;
 }
 
-NOTESAPI_FN STATUS LNPUBLIC NSFNoteOpen(DBHANDLE hDB, NOTEID NoteID, WORD OpenFlags, NOTEHANDLE* rethNote) {
-    SIM_ENTER_STATUS(NSFNoteOpen, NoteID);
+namespace {
+
+// NSFNoteOpen and NSFNoteOpenExt after their call is counted; `function` names the one called.
+STATUS OpenNoteAs(const char* function, DBHANDLE hDB, NOTEID NoteID, DWORD OpenFlags, NOTEHANDLE* rethNote) {
     if (const unsigned pace = State().notePaceMs) std::this_thread::sleep_for(std::chrono::milliseconds(pace));
-    HandleEntry* e = Lookup(hDB, Kind::Database, "NSFNoteOpen");
+    HandleEntry* e = Lookup(hDB, Kind::Database, function);
     if (!e) return ERR_SIM_INVALID_HANDLE;
     if (!rethNote) return ERR_SIM_BAD_ARGUMENT;
     Database* db = e->db;
@@ -124,13 +127,16 @@ NOTESAPI_FN STATUS LNPUBLIC NSFNoteOpen(DBHANDLE hDB, NOTEID NoteID, WORD OpenFl
         items.erase(std::remove_if(items.begin(), items.end(), [](const Item& i) { return !(i.flags & ITEM_SUMMARY); }),
                     items.end());
     }
+    // "Without OPEN_RAW_MIME_PART, MIME parts are converted to TYPE_COMPOSITE when the note is
+    // opened" (NSFNoteOpenExt, OPEN_xxx); a Body that cannot be converted stays as it is stored.
+    if (!(OpenFlags & OPEN_RAW_MIME_PART)) ConvertMimeBody(open->copy);
     if (!open->copy.sealKey.empty())
         for (Item& item : open->copy.items)
             if (item.flags & ITEM_SEAL) Scramble(item.value);
 
-    const NOTEHANDLE h = NewHandle(Kind::Note, "NSFNoteOpen");
+    const NOTEHANDLE h = NewHandle(Kind::Note, function);
     for (size_t i = 0; i < open->copy.items.size(); ++i) {
-        const DHANDLE p = NewHandle(Kind::ItemPool, "NSFNoteOpen");
+        const DHANDLE p = NewHandle(Kind::ItemPool, function);
         HandleEntry& pool = State().handles[p];
         pool.ownerNote = h;
         pool.itemIndex = i;
@@ -140,6 +146,21 @@ NOTESAPI_FN STATUS LNPUBLIC NSFNoteOpen(DBHANDLE hDB, NOTEID NoteID, WORD OpenFl
     State().handles[h].note = std::move(open);
     *rethNote = h;
     return NOERROR;
+}
+
+}  // namespace
+
+// NSFNoteOpen's flags are a WORD: it cannot ask for raw MIME parts, and always converts them.
+NOTESAPI_FN STATUS LNPUBLIC NSFNoteOpen(DBHANDLE hDB, NOTEID NoteID, WORD OpenFlags, NOTEHANDLE* rethNote) {
+    SIM_ENTER_STATUS(NSFNoteOpen, NoteID);
+    return OpenNoteAs("NSFNoteOpen", hDB, NoteID, OpenFlags, rethNote);
+}
+
+// The add-in does not import it, so faults and counts, which name the add-in's imports, take it
+// for the NSFNoteOpen it extends.
+NOTESAPI_FN STATUS LNPUBLIC NSFNoteOpenExt(DBHANDLE hDB, NOTEID NoteID, DWORD flags, NOTEHANDLE* rethNote) {
+    SIM_ENTER_STATUS(NSFNoteOpen, NoteID);
+    return OpenNoteAs("NSFNoteOpenExt", hDB, NoteID, flags, rethNote);
 }
 
 NOTESAPI_FN STATUS LNPUBLIC NSFNoteClose(NOTEHANDLE hNote) {

@@ -63,8 +63,10 @@ struct EngineState {
     bool sealedWithAes = false;  // sealed notes use keys an ENCRYPTION_KEY cannot describe
     DWORD batchSize = 4096;
     STATUS compositeWalkEnd = NOERROR;  // EnumCompositeBuffer's success return
-    unsigned entryReads = 0;         // NIFReadEntries calls served
-    unsigned emptyReadWithMore = 0;  // the call that brings nothing while it signals more
+    bool mimeKeepsParts = false;        // a converted note keeps its MIME parts too
+    bool mimeAlternativeHtml = false;   // multipart/alternative gives its HTML part
+    unsigned entryReads = 0;            // NIFReadEntries calls served
+    unsigned emptyReadWithMore = 0;     // the call that brings nothing while it signals more
     unsigned notePaceMs = 0;
     DWORD nextCategory = 1;
 };

@@ -4,17 +4,21 @@
 #include "support/ScratchFolder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <map>
 
 #include <notesapi/notesapi.h>
+#include <notesapi/ods.h>
 
 #include "MailTestSupport.h"
+#include "sim/Builder.h"
 #include "sim/Lmbcs.h"
 #include "sim/Time.h"
 #include "support/StandInFixture.h"
 #include "sim/mail/Import.h"
 #include "sim/mail/MailMessage.h"
+#include "sim/mail/MailboxDatabase.h"
 
 namespace fs = std::filesystem;
 
@@ -210,8 +214,9 @@ TEST(MailDecoding, ContentEndingShortKeepsItsLastBytes) {
         ASSERT_TRUE(mail) << c.encoded;
         ASSERT_EQ(mail->attachments.size(), 1u) << c.encoded;
         EXPECT_EQ(AsText(mail->attachments[0].bytes), c.decoded) << c.encoding << " " << c.encoded;
-        ASSERT_FALSE(mail->body.empty()) << c.encoded;
-        EXPECT_EQ(mail->body[0], c.decoded) << c.encoding << " " << c.encoded << " in the body";
+        const std::vector<std::string> body = mailtest::BodyParagraphs(*mail);
+        ASSERT_FALSE(body.empty()) << c.encoded;
+        EXPECT_EQ(body[0], c.decoded) << c.encoding << " " << c.encoded << " in the body";
     }
 }
 
@@ -238,8 +243,9 @@ TEST(MailDecoding, TextIsReadInItsCharset) {
             std::string("Subject: s\nContent-Type: text/plain; charset=") + c.charset + "\n\n" + c.bytes + "\n";
         std::optional<sim::mail::MailMessage> mail = sim::mail::ParseMailMessage(message);
         ASSERT_TRUE(mail) << c.charset;
-        ASSERT_FALSE(mail->body.empty()) << c.charset;
-        EXPECT_EQ(mail->body[0], c.text) << c.charset;
+        const std::vector<std::string> body = mailtest::BodyParagraphs(*mail);
+        ASSERT_FALSE(body.empty()) << c.charset;
+        EXPECT_EQ(body[0], c.text) << c.charset;
     }
 }
 
@@ -271,7 +277,128 @@ TEST(HtmlToParagraphs, ShowsTheTextABrowserShows) {
         {"<pre>x  y\nz</pre>", {"x  y", "z"}},
         {"<ul><li>1</li><li>2</li></ul>", {"1", "2"}},
     };
-    for (const Case& c : cases) EXPECT_EQ(sim::mail::HtmlToParagraphs(c.html), c.expected) << c.html;
+    for (const Case& c : cases) EXPECT_EQ(sim::HtmlToParagraphs(c.html), c.expected) << c.html;
 }
 
 }  // namespace
+
+namespace {
+
+// Each item of the note as an open handle shows it: name, type and value.
+std::vector<std::string> OpenItems(const std::string& dbPath, NOTEID id, DWORD flags) {
+    DBHANDLE hDb = NULLHANDLE;
+    EXPECT_EQ(NSFDbOpen(dbPath.c_str(), &hDb), NOERROR);
+    NOTEHANDLE hNote = NULLHANDLE;
+    EXPECT_EQ(NSFNoteOpenExt(hDb, id, flags, &hNote), NOERROR);
+    std::vector<std::string> items;
+    for (const char* name : {"Subject", "$NoteHasNativeMIME", "MIME_Version", "Body", "$FILE"}) {
+        BLOCKID item{}, value{};
+        WORD type = 0;
+        DWORD length = 0;
+        for (STATUS s = NSFItemInfo(hNote, name, static_cast<WORD>(strlen(name)), &item, &type, &value, &length);
+             s == NOERROR;
+             s = NSFItemInfoNext(hNote, item, name, static_cast<WORD>(strlen(name)), &item, &type, &value, &length)) {
+            const char* data = static_cast<const char*>(OSLockObject(value.pool)) + value.block;
+            std::string bytes(data, length);
+            OSUnlockObject(value.pool);
+            // A $FILE's object ID differs between databases; its name and size do not.
+            if (type == TYPE_OBJECT) bytes.replace(2 + ods::kFileObjectRrv, 4, 4, '\0');
+            items.push_back(std::string(name) + " " + std::to_string(type) + " " + bytes);
+        }
+    }
+    NSFNoteClose(hNote);
+    NSFDbClose(hDb);
+    return items;
+}
+
+}  // namespace
+
+// Internet mail is stored as its MIME parts, which opening the document turns into rich text;
+// a mailbox opened in place gives the same documents.
+TEST_F(MailImport, MimePartsAreStoredAndOpenAsRichText) {
+    const std::string mail =
+        "From x\nSubject: s\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=m\n\npreamble\n"
+        "--m\nContent-Type: multipart/alternative; boundary=a\n\n"
+        "--a\nContent-Type: text/plain; charset=iso-8859-1\nContent-Transfer-Encoding: quoted-printable\n\n"
+        "caf=E9\nline two\n"
+        "--a\nContent-Type: text/html\n\n<p>html</p>\n--a--\n"
+        "--m\nContent-Type: application/pdf; name=a.pdf\nContent-Transfer-Encoding: base64\n\nJVBERg==\n--m--\n";
+    fs::path mbox = Write("box.mbox", mail);
+    sim::Database& db = sim::CreateDatabase("mail.nsf");
+    sim::mail::Import(db, {mbox});
+    auto docs = Documents(db);
+    ASSERT_EQ(docs.size(), 1u);
+    const NOTEID id = docs[0]->id;
+
+    // Stored: prolog, the alternative's prolog, two bodies and its epilog, the attachment's part
+    // naming its $FILE, the epilog.
+    std::vector<sim::MimePart> parts;
+    for (const sim::Item& item : docs[0]->items)
+        if (item.Type() == TYPE_MIME_PART) parts.push_back(*sim::DecodeMimePart(item.value));
+    ASSERT_EQ(parts.size(), 7u);
+    const std::vector<BYTE> types{MIME_PART_PROLOG, MIME_PART_PROLOG, MIME_PART_BODY,  MIME_PART_BODY,
+                                  MIME_PART_EPILOG, MIME_PART_BODY,   MIME_PART_EPILOG};
+    for (size_t i = 0; i < parts.size(); ++i) EXPECT_EQ(parts[i].type, types[i]) << i;
+    EXPECT_EQ(parts[0].headers, "Content-Type: multipart/mixed; boundary=m\n");
+    EXPECT_EQ(parts[0].body, "preamble");
+    EXPECT_EQ(parts[2].flags, MIME_PART_HAS_BOUNDARY | MIME_PART_HAS_HEADERS);
+    EXPECT_EQ(parts[2].boundary, "\r\n--a\r\n");
+    EXPECT_EQ(parts[2].body, "caf=E9\nline two");  // as the message encodes it
+    EXPECT_EQ(parts[5].flags, MIME_PART_HAS_BOUNDARY | MIME_PART_HAS_HEADERS | MIME_PART_BODY_IN_DBOBJECT);
+    EXPECT_EQ(parts[5].body, "a.pdf");
+    EXPECT_EQ(parts[6].boundary, "\r\n--m--\r\n");
+    EXPECT_EQ(Text(*docs[0], "$NoteHasNativeMIME"), "1");
+    EXPECT_EQ(Text(*docs[0], "MIME_Version"), "1.0");
+
+    // Opened: the Body is the plain text as rich text; the attachment extracts as before.
+    sim::RichText expected;
+    expected.Paragraph("caf\xC3\xA9").Paragraph("line two");
+    const sim::Bytes rich = sim::EncodeRichText(expected)[0];
+    const std::vector<std::string> converted = OpenItems(db.path, id, 0);
+    ASSERT_EQ(converted.size(), 5u);
+    EXPECT_EQ(converted[3], "Body " + std::to_string(TYPE_COMPOSITE) + " " + std::string(rich.begin(), rich.end()));
+    EXPECT_EQ(OpenItems(db.path, id, OPEN_RAW_MIME_PART).size(), 11u);
+    auto files = mailtest::ExtractAttachments(db.path, id);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].bytes, "%PDF");
+
+    std::vector<std::string> problems;
+    std::string error;
+    sim::Database* inPlace = sim::mail::OpenMailboxDatabase(mbox, problems, error, "inplace.nsf");
+    ASSERT_TRUE(inPlace) << error;
+    ASSERT_EQ(inPlace->source->Ids().size(), 1u);
+    for (DWORD flags : {DWORD{0}, DWORD{OPEN_RAW_MIME_PART}})
+        EXPECT_EQ(OpenItems(inPlace->path, inPlace->source->Ids()[0], flags), OpenItems(db.path, id, flags)) << flags;
+}
+
+// Stored as rich text (as a mail file does for a person who prefers it), the Body reads as the
+// MIME parts read once converted, and the attachment stays a $FILE.
+TEST_F(MailImport, BodiesStoredAsRichTextReadAsConvertedMime) {
+    const std::string mail =
+        "From x\nSubject: s\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=m\n\n"
+        "--m\nContent-Type: text/plain; charset=utf-8\n\nline one\nline two\n"
+        "--m\nContent-Type: application/pdf; name=a.pdf\nContent-Transfer-Encoding: base64\n\nJVBERg==\n--m--\n";
+    fs::path mbox = Write("box.mbox", mail);
+    sim::Database& mime = sim::CreateDatabase("mime.nsf");
+    sim::mail::Import(mime, {mbox});
+    sim::Database& rich = sim::CreateDatabase("rich.nsf");
+    sim::mail::ImportOptions options;
+    options.richTextBodies = true;
+    sim::mail::Import(rich, {mbox}, options);
+    ASSERT_EQ(Documents(mime).size(), 1u);
+    ASSERT_EQ(Documents(rich).size(), 1u);
+    const NOTEID mimeId = Documents(mime)[0]->id, richId = Documents(rich)[0]->id;
+
+    EXPECT_EQ(Documents(rich)[0]->Find("$NoteHasNativeMIME"), nullptr);
+    for (const sim::Item& item : Documents(rich)[0]->items) EXPECT_NE(item.Type(), TYPE_MIME_PART) << item.name;
+    std::vector<std::string> fromMime = OpenItems(mime.path, mimeId, 0);
+    fromMime.erase(std::remove_if(fromMime.begin(), fromMime.end(),
+                                  [](const std::string& s) { return s.rfind("$NoteHasNativeMIME", 0) == 0 ||
+                                                                    s.rfind("MIME_Version", 0) == 0; }),
+                   fromMime.end());
+    EXPECT_EQ(OpenItems(rich.path, richId, 0), fromMime);
+    EXPECT_EQ(OpenItems(rich.path, richId, OPEN_RAW_MIME_PART), fromMime);
+    auto files = mailtest::ExtractAttachments(rich.path, richId);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].bytes, "%PDF");
+}

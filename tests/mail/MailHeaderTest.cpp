@@ -101,7 +101,7 @@ std::string Describe(const std::optional<sim::mail::MailMessage>& m) {
         text += "\n|";
         for (const std::string& address : *list) text += address + "|";
     }
-    for (const std::string& paragraph : m->body) text += "\n> " + paragraph;
+    for (const std::string& paragraph : mailtest::BodyParagraphs(*m)) text += "\n> " + paragraph;
     for (const auto& attachment : m->attachments)
         text += "\n@ " + attachment.name + " " + std::to_string(attachment.bytes.size()) + " bytes " +
                 std::to_string(std::hash<std::string>{}(std::string(attachment.bytes.begin(), attachment.bytes.end())));
@@ -138,7 +138,7 @@ TEST(MailMessageFields, TheFieldsReadGiveTheMessageAllFieldsGive) {
     EXPECT_EQ(message->sendTo, (std::vector<std::string>{"e@f", "g@h"}));
     ASSERT_EQ(message->attachments.size(), 1u);
     EXPECT_EQ(std::string(message->attachments[0].bytes.begin(), message->attachments[0].bytes.end()), "%PDF");
-    EXPECT_EQ(sim::mail::ParseMailMessage(unread)->body, std::vector<std::string>{"body"});
+    EXPECT_EQ(mailtest::BodyParagraphs(*sim::mail::ParseMailMessage(unread)), std::vector<std::string>{"body"});
 }
 
 }  // namespace

@@ -133,6 +133,12 @@ std::string ToUtf8(const std::string& bytes, const std::string& charset) {
     return out;
 }
 
+std::vector<std::string> BodyParagraphs(const sim::mail::MailMessage& mail) {
+    std::vector<sim::MimePart> parts;
+    for (const sim::mail::MailPart& part : mail.parts) parts.push_back(part.part);
+    return sim::MimeBodyParagraphs(parts).value_or(std::vector<std::string>{"(not converted)"});
+}
+
 std::string Base64Decoded(const std::string& text) {
     gsize length = 0;
     guchar* decoded = g_base64_decode(text.c_str(), &length);

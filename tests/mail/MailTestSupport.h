@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/mail/MailMessage.h"
+
 namespace mailtest {
 
 std::string DataDir();  // the mail corpora
@@ -32,6 +34,8 @@ std::vector<StoredFile> ImportAndExtract(const std::filesystem::path& path);
 
 // Text in `charset` (empty: US-ASCII/UTF-8) as UTF-8.
 std::string ToUtf8(const std::string& bytes, const std::string& charset);
+// The body text Notes shows of a message's parts (what opening its document gives).
+std::vector<std::string> BodyParagraphs(const sim::mail::MailMessage& mail);
 std::string Base64Decoded(const std::string& text);
 // CR LF as LF, trailing line ends dropped: a message re-written after parsing keeps its
 // lines but not necessarily its line ends.

@@ -1,6 +1,7 @@
 // Imports mailboxes (message files, mbox files, Maildir folders, folders of message files)
-// into a stand-in database as the Notes client shows inbound internet mail: "Memo" documents with typed header items, a rich-text Body and $FILE attachments,
-// filed in a folder and in the ($All) view.
+// into a stand-in database as a mail file holds inbound internet mail: "Memo" documents with
+// typed header items, the Body as its MIME parts and $FILE attachments, filed in a folder and in
+// the ($All) view.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,11 @@ struct ImportOptions {
     // Folder the messages are filed in. A mailbox's subfolders become folders of their own,
     // below this one when it is given explicitly.
     std::string folder;  // UTF-8; empty: "($Inbox)"
+    // Store each Body as the rich text Notes makes of its MIME parts, as a mail file holds mail
+    // delivered to a person whose "Format preference for incoming mail" is "Prefers Notes rich
+    // text" (Domino administration, Person document). For the Windows stand-in, which cannot
+    // convert MIME; a Body that cannot be converted stays MIME.
+    bool richTextBodies = false;
 };
 
 struct ImportSummary {

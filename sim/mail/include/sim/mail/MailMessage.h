@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/Mime.h"
+
 namespace sim::mail {
 
 // A point in time as the message states it: seconds since 1970 (UTC) and the
@@ -22,6 +24,13 @@ struct MailAttachment {
     std::vector<uint8_t> bytes;  // decoded content, as a document holds it
 };
 
+// A MIME part as the document stores it. The content of an attachment is the file of its own
+// (`attachment` indexes the message's attachments), and the part's body then names that file.
+struct MailPart {
+    MimePart part;
+    std::optional<size_t> attachment;
+};
+
 // All text is UTF-8; conversion to LMBCS happens when the document is built.
 struct MailMessage {
     std::string from;                                      // the sender as the header states it, encoded words decoded
@@ -30,7 +39,7 @@ struct MailMessage {
     std::string messageId;                  // without angle brackets; empty when the message has none
     std::optional<MailTime> postedDate;     // Date
     std::optional<MailTime> deliveredDate;  // newest Received
-    std::vector<std::string> body;          // paragraphs of the body text
+    std::vector<MailPart> parts;            // the MIME parts in the order they stand
     std::vector<MailAttachment> attachments;
 };
 
@@ -64,9 +73,5 @@ namespace detail {
 // every field, as the message stands.
 std::optional<MailMessage> ParseMailMessageWithAllFields(std::string_view bytes);
 }  // namespace detail
-
-// The text a browser shows for an HTML document: scripts and styles dropped,
-// white space collapsed, block elements ending paragraphs.
-std::vector<std::string> HtmlToParagraphs(std::string_view html);
 
 }  // namespace sim::mail

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "sim/mail/MailMessage.h"
+#include "sim/Mime.h"
 
-namespace sim::mail {
+namespace sim {
 namespace {
 
 bool NameIs(const xmlNode* node, std::initializer_list<const char*> names) {
@@ -99,4 +99,4 @@ std::vector<std::string> HtmlToParagraphs(std::string_view html) {
     return layout.Finish();
 }
 
-}  // namespace sim::mail
+}  // namespace sim

@@ -1,4 +1,4 @@
-// Small RAII and conversion helpers shared by the GMime readers of this folder.
+// Small RAII and conversion helpers shared by the GMime readers of the engine and the mail loader.
 #pragma once
 
 #include <gmime/gmime.h>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace sim::mail::detail {
+namespace sim::gmime {
 
 // GMime keeps process-wide tables; it is set up once and never torn down.
 void EnsureGMime();
@@ -31,7 +31,18 @@ std::vector<uint8_t> DecodedContent(GMimePart* part);
 // The decoded content as UTF-8 text, from the part's charset when GMime knows it; anything
 // that is not UTF-8 (a NUL too) replaced.
 std::string TextContent(GMimePart* part);
+// The content as it stands in the message, transfer encoding and all.
+std::string EncodedContent(GMimePart* part);
+
+bool IsType(GMimeObject* object, const char* type, const char* subtype);
+// Attached messages are read as plain parts (see EnsureGMime), so they keep their bytes.
+bool IsAttachedMessage(GMimeObject* object);
+std::string FileNameOf(GMimeObject* object);
+// A leaf is an attachment when it is a file (by disposition or by a name), a whole message, or
+// anything that is not text a reader could show inline.
+bool IsAttachment(GMimeObject* leaf);
+
 // The bytes of a whole object as GMime writes it back out.
 std::string ObjectBytes(GMimeObject* object);
 
-}  // namespace sim::mail::detail
+}  // namespace sim::gmime

@@ -7,22 +7,22 @@
 
 // GCC and clang say in different ways that AddressSanitizer is on.
 #if defined(__SANITIZE_ADDRESS__)
-#define SIM_MAIL_ASAN 1
+#define SIM_GMIME_ASAN 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define SIM_MAIL_ASAN 1
+#define SIM_GMIME_ASAN 1
 #endif
 #endif
-#if defined(SIM_MAIL_ASAN)
+#if defined(SIM_GMIME_ASAN)
 #include <sanitizer/lsan_interface.h>
 #endif
 
-namespace sim::mail::detail {
+namespace sim::gmime {
 
 void EnsureGMime() {
     static std::once_flag once;
     std::call_once(once, [] {
-#if defined(SIM_MAIL_ASAN)
+#if defined(SIM_GMIME_ASAN)
         // Registering a type over one GMime registered itself loses GMime's record of the old
         // one (a few bytes, once). g_mime_shutdown cannot reach those blocks either, so the
         // set-up's allocations are kept out of the leak report.
@@ -171,10 +171,39 @@ std::string TextContent(GMimePart* part) {
     return TakeUtf8(valid);
 }
 
+std::string EncodedContent(GMimePart* part) {
+    GMimeDataWrapper* content = g_mime_part_get_content(part);
+    if (!content) return {};
+    std::string copy;
+    return std::string(EncodedContent(content, copy));
+}
+
+bool IsType(GMimeObject* object, const char* type, const char* subtype) {
+    GMimeContentType* contentType = g_mime_object_get_content_type(object);
+    return contentType && g_mime_content_type_is_type(contentType, type, subtype);
+}
+
+bool IsAttachedMessage(GMimeObject* object) {
+    return IsType(object, "message", "rfc822") || IsType(object, "message", "global") ||
+           IsType(object, "message", "news");
+}
+
+std::string FileNameOf(GMimeObject* object) {
+    return GMIME_IS_PART(object) ? CopyUtf8(g_mime_part_get_filename(GMIME_PART(object))) : std::string();
+}
+
+bool IsAttachment(GMimeObject* leaf) {
+    if (IsAttachedMessage(leaf)) return true;
+    GMimeContentDisposition* disposition = g_mime_object_get_content_disposition(leaf);
+    if (disposition && g_mime_content_disposition_is_attachment(disposition)) return true;
+    if (!FileNameOf(leaf).empty()) return true;
+    return !IsType(leaf, "text", "plain") && !IsType(leaf, "text", "html");
+}
+
 std::string ObjectBytes(GMimeObject* object) {
     GObjectPtr<GMimeStream> stream(g_mime_stream_mem_new());
     g_mime_object_write_to_stream(object, nullptr, stream.get());
     return StreamBytes(stream.get());
 }
 
-}  // namespace sim::mail::detail
+}  // namespace sim::gmime

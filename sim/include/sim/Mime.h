@@ -1,0 +1,52 @@
+// Internet mail as a note stores it: one TYPE_MIME_PART item per MIME part (Data-MIME_PART.md),
+// and the rich text Notes makes of them when such a note is opened.
+#pragma once
+
+#include <notesapi/notesapi.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sim/Model.h"
+
+namespace sim {
+
+// One MIME_PART: its type (MIME_PART_PROLOG, _BODY, _EPILOG...), its flags, and the three
+// stretches of its data. With MIME_PART_BODY_IN_DBOBJECT the body is the name of the $FILE item
+// whose object holds the part's content.
+struct MimePart {
+    BYTE type = MIME_PART_BODY;
+    DWORD flags = 0;
+    std::string boundary;  // the delimiter line before the part, its line breaks included
+    std::string headers;   // header lines, each with its line break, without the blank line
+    std::string body;
+    bool operator==(const MimePart&) const = default;
+};
+
+// The most data (boundary, headers and body) one part holds: wByteCount is a WORD.
+inline constexpr size_t kMostMimePartBytes = 0xFFFF;
+
+// The item value (type word, canonical MIME_PART, data); the data must fit kMostMimePartBytes.
+Bytes EncodeMimePart(const MimePart& part);
+// Nothing when the value is not a whole MIME_PART of this version.
+std::optional<MimePart> DecodeMimePart(const Bytes& value);
+
+// The paragraphs of text (UTF-8) Notes makes of a Body's parts when it converts them, the
+// switches below applied; nothing when they cannot be converted. A part whose body is in a file
+// (MIME_PART_BODY_IN_DBOBJECT) is an attachment and gives no text.
+std::optional<std::vector<std::string>> MimeBodyParagraphs(const std::vector<MimePart>& parts);
+
+// The text a browser shows for an HTML document: scripts and styles dropped, white space
+// collapsed, block elements ending paragraphs (UTF-8 in and out).
+std::vector<std::string> HtmlToParagraphs(std::string_view html);
+
+// What the documentation leaves open about opening a note whose Body is MIME, as switches
+// (each reset by sim::Reset):
+// whether the converted note keeps its TYPE_MIME_PART items after the rich text (default: no);
+void SetMimeConversionKeepsParts(bool keep);
+// whether multipart/alternative gives its HTML part rather than its plain text (default: plain);
+void SetMimeAlternativePrefersHtml(bool html);
+
+}  // namespace sim
