@@ -491,6 +491,11 @@ static_assert(sizeof(BOOL) == 4 && sizeof(DHANDLE) == 4, "32-bit");
 // ---- OSTranslate modes ----
 #define OS_TRANSLATE_NATIVE_TO_LMBCS 0
 #define OS_TRANSLATE_LMBCS_TO_NATIVE 1
+// The Unicode modes (osmisc.h; domino-jna NotesConstants agrees on 20 and 22): UTF-16, UTF-8.
+#define OS_TRANSLATE_LMBCS_TO_UNICODE 20
+#define OS_TRANSLATE_LMBCS_TO_UTF8 22
+#define OS_TRANSLATE_UNICODE_TO_LMBCS 23
+#define OS_TRANSLATE_UTF8_TO_LMBCS 24
 
 // ---- time ----
 #define TIMEDATE_MINIMUM 0

@@ -97,7 +97,7 @@ NOTESAPI_FN WORD LNPUBLIC OSTranslate(WORD TranslateMode, const char* In, WORD I
     if (!In || !Out) return 0;
     const std::string_view input(In, InLength);
     const bool known = TranslateMode == OS_TRANSLATE_NATIVE_TO_LMBCS || TranslateMode == OS_TRANSLATE_LMBCS_TO_NATIVE ||
-                       TranslateMode == 22 || TranslateMode == 24;
+                       TranslateMode == OS_TRANSLATE_LMBCS_TO_UTF8 || TranslateMode == OS_TRANSLATE_UTF8_TO_LMBCS;
     if (known && IsPlainAscii(input)) {
         // Most text: the same bytes in all of them, one character each.
         const WORD n = std::min(InLength, OutLength);
@@ -112,8 +112,8 @@ NOTESAPI_FN WORD LNPUBLIC OSTranslate(WORD TranslateMode, const char* In, WORD I
                 const int b = UnicodeToCp1252(c);
                 s += b < 0 ? '?' : static_cast<char>(b);
             });
-        case 22: return Emit(DecodeLmbcs(input), Out, OutLength, AppendUtf8);
-        case 24: return Emit(DecodeUtf8(input), Out, OutLength, AppendLmbcs);
+        case OS_TRANSLATE_LMBCS_TO_UTF8: return Emit(DecodeLmbcs(input), Out, OutLength, AppendUtf8);
+        case OS_TRANSLATE_UTF8_TO_LMBCS: return Emit(DecodeUtf8(input), Out, OutLength, AppendLmbcs);
         default: return 0;
     }
 }

@@ -1,6 +1,7 @@
 // The data file kept beside each index page: what earlier runs archived into the folder, one
 // row a line, as a script that the index page loads for its search (browsers read a script
-// from the local file system, where they refuse other requests). Values are native text.
+// from the local file system, where they refuse other requests). File and folder names are
+// native; the other values are UTF-8. The files are ASCII, whatever they hold.
 #pragma once
 
 #include <cstddef>

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "render/HtmlPage.h"
+#include "platform/Platform.h"
 #include "platform/Text.h"
 
 namespace stowline {
@@ -182,11 +183,12 @@ std::string BuildFolderIndexPage(const std::string& title, const std::string& ho
                                  const std::vector<IndexEntry>& entries) {
     std::string page;
     page.reserve(2048 + entries.size() * 200);
-    page += "<html>\n<head>\n<title>" + Escaped(title) + "</title>\n";
+    const std::string shownTitle = Escaped(platform::NativeNameToUtf8(title));
+    page += "<html>\n<head>\n<title>" + shownTitle + "</title>\n";
     page += kStyle;
     page += kFolderStyle;
     page += "</head>\n<body>\n<p><a href=\"" + HrefEscaped(home) + "\">All archived folders</a></p>\n";
-    page += "<h1>" + Escaped(title) + "</h1>\n";
+    page += "<h1>" + shownTitle + "</h1>\n";
     page +=
         "<p><input id=search type=search size=40 placeholder=\"Search subject, sender and text\" "
         "disabled> <span id=count>" +
@@ -195,7 +197,7 @@ std::string BuildFolderIndexPage(const std::string& title, const std::string& ho
     page +=
         "<noscript id=rows>\n<table>\n<thead><tr><th>Date<th>From<th>Subject<th>Attachments</tr></thead>\n<tbody>\n";
     for (const auto& e : entries) {
-        page += "<tr><td>" + Escaped(e.date) + "<td>" + Escaped(e.from) + "<td><a href=\"" + HrefEscaped(e.file) +
+        page += "<tr><td>" + Escaped(e.date) + "<td>" + Escaped(e.from) + "<td><a href=\"" + HrefEscaped(platform::NativeNameToUtf8(e.file)) +
                 "\">" + Escaped(e.subject) + "</a><td>" + std::to_string(e.attachments) + "</tr>\n";
     }
     page += "</tbody>\n</table>\n</noscript>\n<script src=\"";
@@ -222,9 +224,10 @@ std::string BuildBaseIndexPage(const std::vector<IndexFolder>& folders) {
         for (std::size_t d = common; d < parts.size(); ++d) {
             page += "<li>";
             if (d + 1 < parts.size()) {
-                page += Escaped(parts[d]);
+                page += Escaped(platform::NativeNameToUtf8(parts[d]));
             } else {
-                page += "<a href=\"" + HrefEscaped(folder.path + "\\" + kIndexPageName) + "\">" + Escaped(parts[d]) +
+                page += "<a href=\"" + HrefEscaped(platform::NativeNameToUtf8(folder.path + "\\" + kIndexPageName)) + "\">" +
+                        Escaped(platform::NativeNameToUtf8(parts[d])) +
                         "</a> (" + Plural(folder.pages, "page");
                 if (!folder.newestDate.empty()) page += ", newest " + Escaped(folder.newestDate);
                 page += ")";

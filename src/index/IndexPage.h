@@ -11,7 +11,7 @@
 
 namespace stowline {
 
-// `title` names the folder; `home` is the link to the base path's index, relative to the page.
+// `title` names the folder (native); `home` is the link to the base path's index, relative to the page.
 // The rows are `entries` in their given order; the search reads the same rows from the data file.
 std::string BuildFolderIndexPage(const std::string& title, const std::string& home,
                                  const std::vector<IndexEntry>& entries);

@@ -62,7 +62,7 @@ ExtractedAttachments ExtractAttachments(NotesDocument& document, const Attachmen
         if (failure)
             extracted.failures.push_back("Unable to extract file '" + file.name + "' to path '" + folder + "'" +
                                          " for reason " + *failure);
-        if (!writtenName.empty()) extracted.written.push_back({file.name, folder + "\\" + writtenName});
+        if (!writtenName.empty()) extracted.written.push_back({file.shownName, folder + "\\" + writtenName});
     }
     return extracted;
 }

@@ -11,8 +11,8 @@ struct AttachmentSurvey;
 
 // One attachment on disk: its name in the document and the full path written.
 struct WrittenAttachment {
-    std::string name;
-    std::string path;
+    std::string name;  // the attachment's name as the document holds it, UTF-8
+    std::string path;  // where it was written, native
 };
 
 // What an extraction wrote, in the survey's order, and a line for each file it could not write

@@ -55,9 +55,12 @@ AttachmentSurvey SurveyAttachments(NOTEHANDLE note) {
         entry.item = item;
         ReadFileValue(value, length, entry);
         ++survey.files;
-        if (!entry.damaged) entry.name = FromNotesText(entry.storedName);
-        // A name whose translation gave nothing cannot be written under its name.
-        if (entry.name.empty() && !entry.storedName.empty()) entry.damaged = true;
+        if (!entry.damaged) {
+            entry.name = FromNotesText(entry.storedName);
+            entry.shownName = Utf8FromNotesText(entry.storedName);
+        }
+        // A name whose translation gave nothing cannot be written, nor shown, under its name.
+        if ((entry.name.empty() || entry.shownName.empty()) && !entry.storedName.empty()) entry.damaged = true;
         survey.items.push_back(std::move(entry));
         status = NSFItemInfoNext(note, item, kFileItem, kFileItemLength, &item, &type, &value, &length);
     }

@@ -15,7 +15,8 @@ struct AttachmentItem {
     bool embeddedObject = false;  // an embedded object's storage (an OLE host type), not an attachment
     bool damaged = false;    // the value does not hold a whole FILEOBJECT and name
     std::string storedName;  // LMBCS, as the document stores it
-    std::string name;        // native
+    std::string name;        // native, for the file's name
+    std::string shownName;   // UTF-8, every character kept, for the page
 };
 
 struct AttachmentSurvey {

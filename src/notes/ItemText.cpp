@@ -90,11 +90,12 @@ std::size_t TextRoom(DWORD valueLength) { return static_cast<std::size_t>(valueL
     throw FieldReadError(text + ".", false);
 }
 
-// Native text of `length` LMBCS bytes, every line end a line feed. Every LMBCS byte gives
-// native text, so a translation that gives none has failed.
-std::string TranslatedText(const std::string& name, char* lmbcs, std::size_t length) {
+// The text of `length` LMBCS bytes, every line end a line feed. Every LMBCS byte gives text, so
+// a translation that gives none has failed.
+std::string TranslatedText(const std::string& name, char* lmbcs, std::size_t length, TextForm form) {
     NulLineEndsToLineFeeds(lmbcs, length);
-    std::string text = FromNotesText(lmbcs, length, kTextLimit);
+    std::string text =
+        form == TextForm::Utf8 ? Utf8FromNotesText(lmbcs, length) : FromNotesText(lmbcs, length, kTextLimit);
     if (text.empty() && length > 0) Unreadable(name);
     return text;
 }
@@ -133,7 +134,7 @@ private:
 };
 }  // namespace
 
-std::string GetFieldText(NOTEHANDLE note, const std::string& name, char separator) {
+std::string GetFieldText(NOTEHANDLE note, const std::string& name, char separator, TextForm form) {
     std::int32_t stage = 0;
     try {
         Scratch scratch;
@@ -155,7 +156,7 @@ std::string GetFieldText(NOTEHANDLE note, const std::string& name, char separato
                     WORD length = NSFItemGetText(note, itemName, text, scratch.Limit());
                     if (length > 0) {
                         stage = kAppendText;
-                        result += TranslatedText(name, text, std::min(length, scratch.Limit()));
+                        result += TranslatedText(name, text, std::min(length, scratch.Limit()), form);
                     } else if (valueLength > sizeof(WORD)) {
                         Unreadable(name);  // the value holds text, the call gave none
                     }
@@ -177,7 +178,7 @@ std::string GetFieldText(NOTEHANDLE note, const std::string& name, char separato
                             continue;
                         }
                         stage = kAppendListEntry;
-                        std::string entry = TranslatedText(name, text, std::min(length, scratch.Limit()));
+                        std::string entry = TranslatedText(name, text, std::min(length, scratch.Limit()), form);
                         if (!result.empty()) result += separator;
                         result += entry;
                     }
@@ -191,9 +192,12 @@ std::string GetFieldText(NOTEHANDLE note, const std::string& name, char separato
                     std::string signatureItem = name;  // the call takes a writable name
                     if (NSFNoteVerifySignature(note, signatureItem.data(), &signedAt, signer, nullptr) != NOERROR)
                         break;
-                    std::string who = FromNotesText(signer, strnlen(signer, MAXUSERNAME));
+                    const std::size_t signerLength = strnlen(signer, MAXUSERNAME);
+                    std::string who = form == TextForm::Utf8 ? Utf8FromNotesText(signer, signerLength)
+                                                             : FromNotesText(signer, signerLength);
                     std::string when;
-                    result = TimeDateText(signedAt, when) ? "Signed by " + who + " on " + when : "Signed by " + who;
+                    const bool dated = TimeDateText(signedAt, when, form);
+                    result = dated ? "Signed by " + who + " on " + when : "Signed by " + who;
                     break;
                 }
                 case TYPE_COMPOSITE: {
@@ -203,7 +207,7 @@ std::string GetFieldText(NOTEHANDLE note, const std::string& name, char separato
                     // Notes reports a complete walk as either of two success codes.
                     const bool complete = walked == NOERROR || ERR(walked) == ERR_ODS_ENUM_COMPLETE;
                     if (!complete && !IsUndecrypted(note)) Unreadable(name, walked);
-                    result += TranslatedText(name, text, collector.count);
+                    result += TranslatedText(name, text, collector.count, form);
                     more = true;  // rich text is stored as several items of one name
                     break;
                 }
@@ -227,13 +231,19 @@ std::string GetFieldText(NOTEHANDLE note, const std::string& name, char separato
                         NSFItemConvertValueToText(type, value, valueLength, converted, kConvertLimit, separator);
                     if (length > 0) {
                         stage = kAppendConverted;
-                        const char* text = converted;
-                        const char* end = text + std::min<WORD>(length, kConvertLimit);
-                        for (const char* nul; (nul = std::find(text, end, '\0')) != end; text = nul + 1) {
-                            result.append(text, nul);
-                            result += '\n';
+                        const WORD n = std::min<WORD>(length, kConvertLimit);
+                        if (form == TextForm::Utf8) {
+                            result += TranslatedText(name, converted, n, form);
+                        } else {
+                            // Native names keep the converted text's bytes, as they always have.
+                            const char* text = converted;
+                            const char* end = text + n;
+                            for (const char* nul; (nul = std::find(text, end, '\0')) != end; text = nul + 1) {
+                                result.append(text, nul);
+                                result += '\n';
+                            }
+                            result.append(text, end);
                         }
-                        result.append(text, end);
                     }
                     more = true;
                     break;

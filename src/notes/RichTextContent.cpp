@@ -19,7 +19,6 @@ bool RichContent::TextOnly() const {
 
 namespace {
 
-constexpr std::size_t kMaxTextRun = 65535;  // the most one translation takes
 
 const char* ExtensionOf(WORD imageType) {
     switch (imageType) {
@@ -259,14 +258,14 @@ private:
         const std::size_t dataLength =
             std::min<std::size_t>(GetU16(r, ods::kCdHotspotDataLength), length - ods::kCdHotspotBeginLength);
         if (kind == HOTSPOTREC_TYPE_HOTLINK && (flags & HOTSPOTREC_RUNFLAG_INOTES)) {
-            Add(RichPiece::Kind::LinkBegin).text = FromNotesText(Terminated(data, dataLength));
+            Add(RichPiece::Kind::LinkBegin).text = Translated(Terminated(data, dataLength));
             hotspots_.push_back(Hotspot::Link);
         } else if (kind == HOTSPOTREC_TYPE_FILE) {
             // The data: the attachment's name in the note, then its original name.
             const std::string stored = Terminated(data, dataLength);
             const std::size_t next = std::min(dataLength, stored.size() + 1);
             std::string original = Terminated(data + next, dataLength - next);
-            Add(RichPiece::Kind::LinkBegin).attachment = FromNotesText(original.empty() ? stored : original);
+            Add(RichPiece::Kind::LinkBegin).attachment = Translated(original.empty() ? stored : original);
             hotspots_.push_back(Hotspot::Icon);
         } else if (kind == HOTSPOTREC_TYPE_OLERICHTEXT || kind == HOTSPOTREC_TYPE_ACTIVEOBJECT) {
             hotspots_.push_back(Hotspot::Object);
@@ -281,7 +280,7 @@ private:
     // A link to a Notes document, shown as its comment (or "Link") linking to its Notes URL.
     void DocLink(const std::string& url, const char* comment, std::size_t commentLength) {
         if (url.empty()) return Uncarried("a document link whose target the document does not hold");
-        std::string shown = FromNotesText(Terminated(comment, commentLength));
+        std::string shown = Translated(Terminated(comment, commentLength));
         Add(RichPiece::Kind::LinkBegin).text = url;
         Add(RichPiece::Kind::Text).text = shown.empty() ? "Link" : shown;
         Add(RichPiece::Kind::LinkEnd);
@@ -307,6 +306,13 @@ private:
         return url;
     }
 
+    // UTF-8 of a short LMBCS text; a translation that fails leaves the page without it.
+    std::string Translated(const std::string& lmbcs) {
+        std::string text = Utf8FromNotesText(lmbcs);
+        if (text.empty() && !lmbcs.empty()) Uncarried("text that could not be translated");
+        return text;
+    }
+
     RichPiece& Add(RichPiece::Kind kind) {
         FlushText();
         RichPiece& piece = content_.pieces.emplace_back();
@@ -316,16 +322,13 @@ private:
 
     void FlushText() {
         if (text_.empty()) return;
-        for (std::size_t from = 0; from < text_.size(); from += kMaxTextRun) {
-            std::string run = text_.substr(from, kMaxTextRun);
-            NulLineEndsToLineFeeds(run.data(), run.size());
-            std::string native = FromNotesText(run.data(), run.size(), kMaxTextRun);
-            if (native.empty()) Uncarried("text that could not be translated");
-            if (content_.pieces.empty() || content_.pieces.back().kind != RichPiece::Kind::Text)
-                content_.pieces.emplace_back();
-            content_.pieces.back().text += native;
-        }
+        NulLineEndsToLineFeeds(text_.data(), text_.size());
+        std::string text = Utf8FromNotesText(text_);
         text_.clear();
+        if (text.empty()) return Uncarried("text that could not be translated");
+        if (content_.pieces.empty() || content_.pieces.back().kind != RichPiece::Kind::Text)
+            content_.pieces.emplace_back();
+        content_.pieces.back().text += text;
     }
 
     NOTEHANDLE note_;

@@ -21,8 +21,8 @@ struct RichPicture {
 struct RichPiece {
     enum class Kind { Text, Picture, LinkBegin, LinkEnd, TableBegin, Cell, TableEnd };
     Kind kind = Kind::Text;
-    std::string text;        // Text: native, a line feed per paragraph; LinkBegin: the URL, if any
-    std::string attachment;  // LinkBegin of an attachment's icon: the file's name, native
+    std::string text;        // Text: UTF-8, a line feed per paragraph; LinkBegin: the URL, if any
+    std::string attachment;  // LinkBegin of an attachment's icon: the file's name, UTF-8
     std::size_t picture = 0;  // Picture: its index in RichContent::pictures
     unsigned row = 0;         // Cell: its table row, from 1
 };

@@ -59,6 +59,12 @@ struct FindResult {
 // A find-first on the unchanged path (wildcards allowed): names the entry itself.
 FindResult FindFirstEntry(const std::string& path);
 
+// A native file or folder name as the characters the file system stores it as (UTF-8), and
+// back: Windows reads native names in its ANSI code page; Linux hosts keep them as
+// Windows-1252 would. Back, a character the code page lacks becomes "?".
+std::string NativeNameToUtf8(const std::string& native);
+std::string Utf8ToNativeName(const std::string& utf8);
+
 // errno-style codes, the same numbers on Windows and Linux.
 enum : int { ENOENT_ = 2, EACCES_ = 13, EEXIST_ = 17, EINVAL_ = 22, ENOSPC_ = 28 };
 // Creates one directory; returns 0 or an errno-style code (17 = EEXIST).

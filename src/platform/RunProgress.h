@@ -15,7 +15,7 @@ public:
     // A new source of documents: the view, folder or selection's name and how many documents
     // it holds (0 when unknown).
     virtual void Begin(const std::string& source, std::uint32_t total) = 0;
-    // Between two documents: `done` of the source's documents are finished and `subject` is
+    // Between two documents: `done` of the source's documents are finished and `subject` (UTF-8) is
     // the next one's. Lets the user's windows handle what is waiting for them; true once the
     // user has asked to stop.
     virtual bool Step(std::uint32_t done, const std::string& subject) = 0;

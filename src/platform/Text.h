@@ -1,5 +1,5 @@
 // Small text helpers every layer shares: ASCII comparison without regard to case (Windows and
-// Notes names), a quoted name for messages, and the native 8-bit character set (Windows-1252)
+// Notes names), a quoted name for messages, UTF-8 characters, and the native 8-bit character set (Windows-1252)
 // to and from UTF-8, as names are kept on a Linux host and typed on its terminal.
 #pragma once
 
@@ -17,6 +17,12 @@ bool LessNoCase(std::string_view a, std::string_view b);
 
 // "name", as messages show a path or a name.
 inline std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
+
+// A code point as UTF-8.
+void AppendUtf8(std::string& out, char32_t cp);
+// The character of the UTF-8 sequence at `at` and its `length`; U+FFFD and a length of one for a
+// byte that starts no well-formed sequence.
+char32_t DecodeUtf8(std::string_view text, std::size_t at, std::size_t& length);
 
 // Windows-1252 to UTF-8; the five bytes it leaves undefined map to the C1 controls of the same
 // value, as Windows' own table does.

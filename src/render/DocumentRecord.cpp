@@ -13,7 +13,7 @@ namespace {
 // Reads the fields in the order the progress line and the page need them; the first field that
 // cannot be read ends the reading, as the document will not be archived.
 void ReadFields(NOTEHANDLE note, DocumentRecord& record) {
-    record.subject = GetFieldText(note, "Subject", ';');
+    record.subject = GetFieldText(note, "Subject", ';', TextForm::Utf8);
     record.from = GetFieldNames(note, "From", ", ");
     const TIMEDATE time = GetDocumentTimeDate(note);
     record.dateText = DateTextOf(time);
@@ -21,7 +21,7 @@ void ReadFields(NOTEHANDLE note, DocumentRecord& record) {
     record.sendTo = GetFieldNames(note, "SendTo", ", ");
     record.copyTo = GetFieldNames(note, "CopyTo", ", ");
     record.blindCopyTo = GetFieldNames(note, "BlindCopyTo", ", ");
-    record.body = GetFieldText(note, "Body", ';');
+    record.body = GetFieldText(note, "Body", ';', TextForm::Utf8);
     record.content = ReadRichContent(note, "Body");
     record.unid = GetUNID(note);
 }

@@ -17,6 +17,7 @@ namespace stowline {
 
 class NotesDocument;
 
+// Its texts are UTF-8, every character of the mail kept.
 struct DocumentRecord {
     // Names in short form ("Ann Lee/Sales/Corp"), the entries joined by ", ".
     std::string from, sendTo, copyTo, blindCopyTo;

@@ -66,7 +66,7 @@ std::string AbbreviateName(const std::string& name) {
 }
 
 std::string GetFieldNames(NOTEHANDLE note, const std::string& name, const std::string& separator) {
-    const std::string text = GetFieldText(note, name, '\x01');
+    const std::string text = GetFieldText(note, name, '\x01', TextForm::Utf8);
     std::string names;
     std::size_t start = 0;
     for (;;) {
@@ -94,7 +94,7 @@ std::string DateTextOf(const TIMEDATE& time) {
     std::string text;
     // A value that holds no date Notes can show gives no text; a date that fails to convert
     // would leave the page without it.
-    if (!TimeDateText(time, text) && IsWellFormed(time))
+    if (!TimeDateText(time, text, TextForm::Utf8) && IsWellFormed(time))
         throw FieldReadError("The date of the document could not be read.", false);
     return text;
 }

@@ -16,7 +16,7 @@ namespace stowline {
 // "CN=" are returned unchanged.
 std::string AbbreviateName(const std::string& name);
 
-// The entries of the field `name`, each abbreviated, joined by `separator`. Throws
+// The entries of the field `name` (UTF-8), each abbreviated, joined by `separator`. Throws
 // FieldReadError as GetFieldText does.
 std::string GetFieldNames(NOTEHANDLE note, const std::string& name, const std::string& separator);
 
@@ -25,7 +25,7 @@ std::string GetFieldNames(NOTEHANDLE note, const std::string& name, const std::s
 TIMEDATE GetDocumentTimeDate(NOTEHANDLE note);
 // The time as local broken-down time; none when it cannot be converted.
 std::optional<TIME> LocalTimeOf(const TIMEDATE& time);
-// Notes date-and-time text; empty for a value that holds no valid time or date. Throws
+// Notes date-and-time text (UTF-8); empty for a value that holds no valid time or date. Throws
 // FieldReadError when a valid value fails to convert.
 std::string DateTextOf(const TIMEDATE& time);
 // 32 upper-case hexadecimal digits; throws FieldReadError when the note's ID cannot be read.

@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "notes/FieldReadError.h"
 #include "notes/ItemText.h"
 #include "notes/NotesDocument.h"
+#include "notes/NotesText.h"
 #include "render/DocumentRecord.h"
 #include "platform/Text.h"
 
@@ -159,18 +161,27 @@ bool EvaluateTerm(const FormulaWords& words, std::size_t& position, const std::s
 
 // A document's record gives the formula words their values; a field the record does not hold
 // is read from the open note when the formula names it (item names ignore case, as in Notes).
+// Names are made of native text, as Windows takes them.
 class DocumentWords : public FormulaWords {
 public:
     DocumentWords(const DocumentRecord& record, NOTEHANDLE note) : record_(record), note_(note) {}
     std::string FieldText(const std::string& field) const override {
-        if (platform::text::EqualsNoCase(field, "Subject")) return record_.subject;
-        if (platform::text::EqualsNoCase(field, "Body")) return record_.body;
+        if (platform::text::EqualsNoCase(field, "Subject")) return Native("Subject", record_.subject);
+        if (platform::text::EqualsNoCase(field, "Body")) return Native("Body", record_.body);
         return GetFieldText(note_, field, ';');
     }
     std::string TimeText(const std::string& pattern) const override { return record_.FormatTime(pattern); }
     std::string UniversalId() const override { return record_.unid; }
 
 private:
+    // A name made without the field's text would be another document's name.
+    static std::string Native(const std::string& field, const std::string& utf8) {
+        std::string native = NativeFromUtf8(utf8);
+        if (native.empty() && !utf8.empty())
+            throw FieldReadError("The field \"" + field + "\" could not be read.", false);
+        return native;
+    }
+
     const DocumentRecord& record_;
     NOTEHANDLE note_;
 };

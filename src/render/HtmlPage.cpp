@@ -2,15 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 
+#include "platform/Platform.h"
+#include "platform/Text.h"
 #include "render/DocumentRecord.h"
 
 namespace stowline {
 
 namespace {
-// The entity for a character that has one, or null. ASCII markup and the German letters of
-// Windows-1252 are named; every other byte stands as it is.
-constexpr const char* EntityOf(unsigned char c) {
+// The named entity of a character that has one, or null: ASCII markup and the German letters.
+constexpr const char* EntityOf(char32_t c) {
     switch (c) {
         case 0x26: return "&amp;";
         case 0x3C: return "&lt;";
@@ -28,47 +30,64 @@ constexpr const char* EntityOf(unsigned char c) {
     }
 }
 
-// Whether a byte has an entity, looked up for every byte of the text.
-constexpr auto kNamed = [] {
-    std::array<bool, 256> named{};
-    for (int c = 0; c < 256; ++c) named[c] = EntityOf(static_cast<unsigned char>(c)) != nullptr;
-    return named;
+// Whether a byte starts something to replace: ASCII markup, or any byte beyond ASCII.
+constexpr auto kReplaced = [] {
+    std::array<bool, 256> replaced{};
+    for (int c = 0; c < 256; ++c) replaced[c] = c >= 0x80 || EntityOf(static_cast<char32_t>(c)) != nullptr;
+    return replaced;
 }();
+
+// Appends the replacement of the character at `at` (a byte of kReplaced) and returns its length.
+std::size_t AppendReplaced(std::string& out, const std::string& text, std::size_t at) {
+    std::size_t length = 1;
+    const char32_t c = static_cast<unsigned char>(text[at]) < 0x80 ? static_cast<unsigned char>(text[at])
+                                                                     : platform::text::DecodeUtf8(text, at, length);
+    if (const char* entity = EntityOf(c)) {
+        out += entity;
+    } else {
+        char reference[16];
+        std::snprintf(reference, sizeof reference, "&#x%X;", static_cast<unsigned>(c));
+        out += reference;
+    }
+    return length;
+}
 }  // namespace
 
 void HtmlEscape(std::string& text) {
-    // One pass gives the same text as replacing each character in turn, "&" first: no
-    // entity contains a character that a later replacement looks for. The runs between
-    // entities are copied whole.
-    std::size_t from = 0;
+    // The runs between replacements are copied whole; most text has none and stays as it is.
     std::size_t at = 0;
-    while (at < text.size() && !kNamed[static_cast<unsigned char>(text[at])]) ++at;
+    while (at < text.size() && !kReplaced[static_cast<unsigned char>(text[at])]) ++at;
     if (at == text.size()) return;
     std::string escaped;
     escaped.reserve(text.size() + text.size() / 8);
-    for (; at < text.size(); ++at) {
-        if (!kNamed[static_cast<unsigned char>(text[at])]) continue;
-        escaped.append(text, from, at - from);
-        escaped += EntityOf(static_cast<unsigned char>(text[at]));
-        from = at + 1;
+    escaped.append(text, 0, at);
+    while (at < text.size()) {
+        if (!kReplaced[static_cast<unsigned char>(text[at])]) {
+            escaped += text[at++];
+            continue;
+        }
+        at += AppendReplaced(escaped, text, at);
     }
-    escaped.append(text, from, std::string::npos);
     text.swap(escaped);
 }
 
 std::string HrefEscaped(const std::string& path) {
     std::string escaped;
     escaped.reserve(path.size());
-    for (char c : path) {
+    for (std::size_t at = 0; at < path.size();) {
+        const char c = path[at];
         switch (c) {
-            case '&': escaped += "&amp;"; break;
-            case '"': escaped += "&quot;"; break;
-            case '<': escaped += "&lt;"; break;
-            case '>': escaped += "&gt;"; break;
             case '%': escaped += "%25"; break;
             case '#': escaped += "%23"; break;
-            default: escaped += c; break;
+            default:
+                if (kReplaced[static_cast<unsigned char>(c)]) {
+                    at += AppendReplaced(escaped, path, at);
+                    continue;
+                }
+                escaped += c;
+                break;
         }
+        ++at;
     }
     return escaped;
 }
@@ -106,26 +125,17 @@ bool IsSafeUrl(const std::string& url) {
     return scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "ftp" || scheme == "notes";
 }
 
-// An absolute URL inside a double-quoted attribute: only the markup characters change.
-std::string UrlAttribute(const std::string& url) {
-    std::string escaped;
-    for (char c : url) {
-        switch (c) {
-            case '&': escaped += "&amp;"; break;
-            case '"': escaped += "&quot;"; break;
-            case '<': escaped += "&lt;"; break;
-            case '>': escaped += "&gt;"; break;
-            default: escaped += c; break;
-        }
-    }
-    return escaped;
-}
+// An absolute URL inside a double-quoted attribute: only markup and characters beyond ASCII
+// change, into references the browser reads back as the same URL.
+std::string UrlAttribute(const std::string& url) { return Escaped(url); }
 
 // The body with its pictures, links and tables where they stood.
 std::string RichBody(const RichContent& content, const std::string& directory,
                      const std::vector<WrittenAttachment>& attachments, const std::vector<std::string>& pictures) {
     const std::size_t skip = directory.empty() ? 0 : directory.size() + 1;
-    const auto relative = [skip](const std::string& path) { return HrefEscaped(path.substr(std::min(skip, path.size()))); };
+    const auto relative = [skip](const std::string& path) {
+        return HrefEscaped(platform::NativeNameToUtf8(path.substr(std::min(skip, path.size()))));
+    };
     std::string body;
     std::vector<bool> links;  // for each open link: whether an <a> was written for it
     struct Table {
@@ -187,7 +197,7 @@ std::string RichBody(const RichContent& content, const std::string& directory,
 std::string GetHtmlPage(const DocumentRecord& record, const std::string& directory,
                         const std::vector<WrittenAttachment>& attachments, const std::vector<std::string>& pictures) {
     const std::string from = Escaped(record.from);
-    const std::string& date = record.dateText;
+    const std::string date = Escaped(record.dateText);
     const std::string sendTo = Escaped(record.sendTo);
     const std::string copyTo = Escaped(record.copyTo);
     const std::string blindCopyTo = Escaped(record.blindCopyTo);
@@ -198,7 +208,7 @@ std::string GetHtmlPage(const DocumentRecord& record, const std::string& directo
     const std::size_t skip = directory.empty() ? 0 : directory.size() + 1;
     for (const WrittenAttachment& file : attachments) {
         if (!links.empty()) links += ", ";
-        links += "<a href=\"" + HrefEscaped(file.path.substr(std::min(skip, file.path.size()))) + "\">" +
+        links += "<a href=\"" + HrefEscaped(platform::NativeNameToUtf8(file.path.substr(std::min(skip, file.path.size())))) + "\">" +
                  Escaped(file.name) + "</a>";
     }
 

@@ -13,12 +13,15 @@ namespace stowline {
 
 struct DocumentRecord;
 
-// Replaces & < > " and the native (Windows-1252) letters ä Ä ö Ö ü Ü ß § by their entities,
-// in place; every other byte passes through.
+// Text (UTF-8) as page bytes that mean the same characters whatever the reader's code page:
+// & < > " and the letters ä Ä ö Ö ü Ü ß § as their named entities, every other character beyond
+// ASCII as a numeric character reference ("&#x434;"), ASCII as it is; in place. A byte that
+// starts no UTF-8 character stands for U+FFFD.
 void HtmlEscape(std::string& text);
 
 // The page of a document's record; `directory` is the HTML file's folder (no trailing
-// separator), from which the links to `attachments` and `pictures` are made relative.
+// separator), from which the links to `attachments` and `pictures` are made relative. Paths are
+// native; the page is ASCII.
 // `pictures` holds the path written for each of the record's pictures, in their order (empty
 // for one not written). A body of text alone is written as it always was; one with pictures,
 // links or tables shows them where they stood.
@@ -28,7 +31,8 @@ std::string GetHtmlPage(const DocumentRecord& record, const std::string& directo
 
 // A relative link target inside a double-quoted attribute, as the pages link their attachments:
 // markup characters as entities, "%" and "#" percent-encoded so that the browser opens the file
-// of exactly that name; the path keeps its backslashes.
+// of exactly that name, characters beyond ASCII as character references; the path (UTF-8) keeps
+// its backslashes.
 std::string HrefEscaped(const std::string& path);
 
 }  // namespace stowline

@@ -104,8 +104,8 @@ TEST_F(CliEndToEnd, FolderArchivedWithDeletionThenNothingLeft) {
         for (const auto& [name, content] : Attachments(note)) {
             SCOPED_TRACE(unid + " " + name);
             EXPECT_EQ(ReadFile(folder / "_Attachments~" / unid / name), content);
-            // The page holds native text, escaped.
-            std::string shown = sim::LmbcsToNative(sim::Utf8ToLmbcs(name));
+            // The page shows the name with every character, escaped.
+            std::string shown = name;
             stowline::HtmlEscape(shown);
             EXPECT_NE(page.find(">" + shown + "</a>"), std::string::npos) << "the page links the file";
         }

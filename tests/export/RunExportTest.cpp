@@ -65,7 +65,7 @@ TEST_F(RunExportTest, PageHoldsEveryCellAsBytesWithCrLf) {
         "<a href=\"_Attachments~\\Plan ~b~&amp;~\\plan.pdf\">plan.pdf</a></td></tr>\r\n"
         "</table>\r\n<br>\r\n"
         "<table width=100% border=0 cellpadding=3 cellspacing=0 style=\"border-collapse: collapse\">\r\n"
-        "<tr><td valign=top colspan=2>Gr&uuml;&szlig;e<br>\r\ncaf\xE9</td></tr>\r\n"
+        "<tr><td valign=top colspan=2>Gr&uuml;&szlig;e<br>\r\ncaf&#xE9;</td></tr>\r\n"
         "</table>\r\n</body>\r\n</html>\r\n";
     EXPECT_EQ(archive.Read("Inbox\\Plan ~b~&~.htm"), expected);
     EXPECT_EQ(archive.Read("Inbox\\_Attachments~\\Plan ~b~&~\\plan.pdf"), "%PDF");

@@ -10,14 +10,20 @@ namespace stowline {
 namespace {
 
 TEST(IndexData, RowsComeBackAsWritten) {
+    // File names are native (Windows-1252 here); the other values are UTF-8.
     const std::vector<IndexEntry> entries = {
-        {"Plan ~b~&~.htm", "2004-03-05 09:07:03", "03/05/2004 09:07:03 AM", "\"Eve\" <eve@example.com>",
-         "a \\ b \"c\" </script> \xE4\xDF", 2, "line\x01one\ttab \x7F end"},
+        {"Plan ~b~& Z\xFCrich.htm", "2004-03-05 09:07:03", "03/05/2004 09:07:03 AM", "\"Eve\" <eve@example.com>",
+         "a \\ b \"c\" </script> \u00E4\u00DF \u0434 \U0001F600", 2, "line\x01one\ttab \x7F end"},
         {"empty.htm", "", "", "", "", 0, ""},
     };
     const std::string text = FormatIndexEntries(entries);
-    // One row a line; quotes, backslashes and control bytes escaped, other bytes as they are.
-    EXPECT_NE(text.find("\"a \\\\ b \\\"c\\\" </script> \xE4\xDF\""), std::string::npos) << text;
+    // One row a line, all ASCII: quotes, backslashes and control bytes escaped, every character
+    // beyond ASCII as its UTF-16 escapes. No code page the browser may pick changes its meaning.
+    EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        << text;
+    EXPECT_NE(text.find("\"a \\\\ b \\\"c\\\" </script> \\u00E4\\u00DF \\u0434 \\uD83D\\uDE00\""), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\"Plan ~b~& Z\\u00FCrich.htm\""), std::string::npos) << text;
     EXPECT_NE(text.find("\"line\\x01one\\x09tab \\x7F end\""), std::string::npos) << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 5);
 
@@ -39,6 +45,23 @@ TEST(IndexData, RowsComeBackAsWritten) {
     EXPECT_EQ(foldersBack[0].path, "Projects\\Alpha");
     EXPECT_EQ(foldersBack[0].pages, 12u);
     EXPECT_EQ(foldersBack[0].newestKey, "2014-03-16 15:11:45");
+}
+
+// Rows of earlier runs hold native bytes as they are: they load as the same names and text.
+TEST(IndexData, RowsOfEarlierRunsHoldNativeBytes) {
+    const std::string text =
+        "var stowlineRows = [\r\n[\"Z\xFCrich.htm\",\"k\",\"d\",\"Andr\xE9\",\"caf\xE9 \\\"\x80\\\"\",1,\"w\xDF\"],\r\n];\r\n";
+    const auto rows = ParseIndexEntries(text);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].file, "Z\xFCrich.htm");
+    EXPECT_EQ(rows[0].from, "Andr\u00E9");
+    EXPECT_EQ(rows[0].subject, "caf\u00E9 \"\u20AC\"");
+    EXPECT_EQ(rows[0].words, "w\u00DF");
+    // Written again, they are ASCII.
+    const std::string again = FormatIndexEntries(rows);
+    EXPECT_NE(again.find("[\"Z\\u00FCrich.htm\",\"k\",\"d\",\"Andr\\u00E9\",\"caf\\u00E9 \\\"\\u20AC\\\"\",1,\"w\\u00DF\"],"),
+              std::string::npos)
+        << again;
 }
 
 // A file damaged by hand or cut short: the rows that are whole are kept, the rest passed over.

@@ -100,7 +100,7 @@ TEST_F(IndexRun, ListsThePagesNewestFirstWithSenderSubjectAndAttachments) {
     const std::vector<Row> expected = {
         {"03/16/2014 10:11:45 AM", "Name &lt;name@company.com&gt;", "Hello World !.htm", "Hello World !", "1"},
         {"06/16/2013 11:50:14 AM", "Name &lt;name@company.com&gt;", "Mail avec fichier attach~ de 1ko.htm",
-         "Mail avec fichier attach\xE9 de 1ko", "1"},
+         "Mail avec fichier attach&#xE9; de 1ko", "1"},
         {"04/30/2005 06:28:29 PM", "Name &lt;name@company.com&gt;", "Testing MIME E-mail composing with cid.htm",
          "Testing MIME E-mail composing with cid", "3"},
         {"05/17/2000 11:47:08 PM", "Doug Sauder &lt;dwsauder@example.com&gt;",

@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 
 // What a note holds, as the checker reads it.
 struct Held {
-    std::vector<std::string> lines;     // native, one per paragraph
+    std::vector<std::string> lines;     // UTF-8, one per paragraph
     std::vector<std::string> pictures;  // the image files' bytes
     std::vector<std::string> files;     // attachments and embedded objects
 };
@@ -62,14 +62,14 @@ STATUS LNCALLBACK Collect(char* record, WORD type, DWORD length, void* context) 
     return NOERROR;
 }
 
-std::string Native(const std::string& lmbcs) {
-    std::string native(lmbcs.size() * 2 + 2, '\0');
+std::string Utf8(const std::string& lmbcs) {
+    std::string utf8(std::min<std::size_t>(lmbcs.size() * 3 + 2, 0xFFFF), '\0');
     std::string text = lmbcs;
     std::replace(text.begin(), text.end(), '\0', '\n');
-    const WORD n = OSTranslate(OS_TRANSLATE_LMBCS_TO_NATIVE, text.data(), static_cast<WORD>(text.size()), native.data(),
-                               static_cast<WORD>(native.size()));
-    native.resize(n);
-    return native;
+    const WORD n = OSTranslate(OS_TRANSLATE_LMBCS_TO_UTF8, text.data(), static_cast<WORD>(text.size()), utf8.data(),
+                               static_cast<WORD>(utf8.size()));
+    utf8.resize(n);
+    return utf8;
 }
 
 Held ReadHeld(DBHANDLE db, const sim::Note& stored, NOTEID id) {
@@ -93,7 +93,7 @@ Held ReadHeld(DBHANDLE db, const sim::Note& stored, NOTEID id) {
     walk.lines.push_back(walk.line);
     NSFNoteClose(note);
     for (const std::string& lmbcs : walk.lines) {
-        std::string text = Native(lmbcs);
+        std::string text = Utf8(lmbcs);
         for (std::size_t from = 0; from <= text.size();) {
             std::size_t eol = text.find('\n', from);
             if (eol == std::string::npos) eol = text.size();
@@ -111,6 +111,25 @@ Held ReadHeld(DBHANDLE db, const sim::Note& stored, NOTEID id) {
 }
 
 // The page's text as a reader sees it: tags gone, entities decoded, line breaks as line feeds.
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The text a browser shows of a page (UTF-8): tags dropped, entities and references decoded.
 std::string PageText(std::string page) {
     std::string text;
     for (std::size_t at = 0; at < page.size(); ++at) {
@@ -125,18 +144,24 @@ std::string PageText(std::string page) {
             continue;
         }
         if (page[at] == '&') {
-            static const std::map<std::string, char> entities = {
-                {"&amp;", '&'},     {"&lt;", '<'},      {"&gt;", '>'},      {"&quot;", '"'},   {"&auml;", '\xE4'},
-                {"&Auml;", '\xC4'}, {"&ouml;", '\xF6'}, {"&Ouml;", '\xD6'}, {"&uuml;", '\xFC'}, {"&Uuml;", '\xDC'},
-                {"&szlig;", '\xDF'}, {"&sect;", '\xA7'}};
+            static const std::map<std::string, char32_t> entities = {
+                {"&amp;", '&'},   {"&lt;", '<'},    {"&gt;", '>'},    {"&quot;", '"'},   {"&auml;", 0xE4},
+                {"&Auml;", 0xC4}, {"&ouml;", 0xF6}, {"&Ouml;", 0xD6}, {"&uuml;", 0xFC}, {"&Uuml;", 0xDC},
+                {"&szlig;", 0xDF}, {"&sect;", 0xA7}};
             bool decoded = false;
             for (const auto& [entity, c] : entities)
                 if (page.compare(at, entity.size(), entity) == 0) {
-                    text += c;
+                    AppendUtf8(text, c);
                     at += entity.size() - 1;
                     decoded = true;
                     break;
                 }
+            const std::size_t semicolon = page.find(';', at);
+            if (!decoded && page.compare(at, 3, "&#x") == 0 && semicolon != std::string::npos && semicolon - at <= 10) {
+                AppendUtf8(text, static_cast<char32_t>(std::stoul(page.substr(at + 3, semicolon - at - 3), nullptr, 16)));
+                at = semicolon;
+                decoded = true;
+            }
             if (decoded) continue;
         }
         text += page[at] == '\n' ? ' ' : page[at];

@@ -99,8 +99,8 @@ TEST_F(Attachments, RefusedNameIsWrittenCleaned) {
     EXPECT_TRUE(failures.empty());
 }
 
-// A name with characters the native character set lacks reads back with '?' in their place; it
-// is written under a name the page's link and the deletion check can reach, not its own.
+// A name with characters the native character set lacks is written under a name the page's link
+// and the deletion check can reach, not its own; the page still shows its own.
 TEST_F(Attachments, NameThatLosesCharactersIsWrittenUnderWhatTheArchiveCanName) {
     Open(sim::AddDocument(*db)
              .Attachment("\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82.txt", Content("report"))
@@ -111,8 +111,8 @@ TEST_F(Attachments, NameThatLosesCharactersIsWrittenUnderWhatTheArchiveCanName) 
     Extract();
     // Notes would write the first under its own Unicode name: it is never asked to.
     EXPECT_EQ(sim::CallCount("NSFNoteExtractFile"), 2u);
-    EXPECT_EQ(Names(), (std::vector<std::string>{"?????.txt",
-                                                 "Gr\xFC\xDF"
+    EXPECT_EQ(Names(), (std::vector<std::string>{"\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82.txt",
+                                                 "Gr\xC3\xBC\xC3\x9F"
                                                  "e.txt"}));
     EXPECT_EQ(Paths(), (std::vector<std::string>{folder + "\\~~~~~.txt", folder + "\\Gr\xFC\xDF"
                                                                                   "e.txt"}));

@@ -18,15 +18,21 @@
 namespace stowline {
 namespace {
 
-TEST(HtmlEscape, ReplacesMarkupAndTheGermanLettersOnly) {
+// Markup and the German letters by name, every other character beyond ASCII by number: the page
+// is ASCII, and means the same characters in any code page.
+TEST(HtmlEscape, NamesMarkupAndGermanLettersAndNumbersEveryOtherCharacter) {
     const struct {
         std::string text, escaped;
     } cases[] = {
         {"<b>&\"", "&lt;b&gt;&amp;&quot;"},
         {"&auml;", "&amp;auml;"},
         {"one < two & three", "one &lt; two &amp; three"},
-        {"\xE4\xC4\xF6\xD6\xFC\xDC\xDF\xA7", "&auml;&Auml;&ouml;&Ouml;&uuml;&Uuml;&szlig;&sect;"},
-        {"caf\xE9 it's\t\x01", "caf\xE9 it's\t\x01"},
+        {"\u00E4\u00C4\u00F6\u00D6\u00FC\u00DC\u00DF\u00A7", "&auml;&Auml;&ouml;&Ouml;&uuml;&Uuml;&szlig;&sect;"},
+        {"caf\u00E9 it's\t\x01", "caf&#xE9; it's\t\x01"},
+        {"\u0434\u03A9 \u20AC \u201Cq\u201D", "&#x434;&#x3A9; &#x20AC; &#x201C;q&#x201D;"},
+        {"\u6F22\u5B57 \U0001F600", "&#x6F22;&#x5B57; &#x1F600;"},
+        // A byte that starts no character (the text is never so, but the page stays ASCII).
+        {"a\xE4" "b\xF0\x9F", "a&#xFFFD;b&#xFFFD;&#xFFFD;"},
         {std::string("a\0b", 3), std::string("a\0b", 3)},
         {"", ""},
     };
@@ -81,7 +87,7 @@ TEST_F(HtmlPage, EveryCellFilled) {
         "<a href=\"_Attachments~\\Report\\notes.txt\">notes.txt</a>"
         "</td></tr>\n</table>\n<br>\n"
         "<table width=100% border=0 cellpadding=3 cellspacing=0 style=\"border-collapse: collapse\">\n"
-        "<tr><td valign=top colspan=2>Hello &auml; \xE9<br>\nBye<br>\n"
+        "<tr><td valign=top colspan=2>Hello &auml; &#xE9;<br>\nBye<br>\n"
         "</td></tr>\n</table>\n</body>\n</html>\n";
     EXPECT_EQ(GetHtmlPage(ReadDocumentRecord(document), directory, written), expected);
 }

@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "platform/Platform.h"
+#include "platform/Text.h"
 #include "platform/TextMode.h"
 #include "platform/posix/FileOps.h"
 #include "platform/posix/FileText.h"
@@ -215,5 +216,8 @@ bool ReadFileBytes(const std::string& path, std::string& content) {
         return false;
     return posix::ReadWholeFile(host.path, content);
 }
+
+std::string NativeNameToUtf8(const std::string& native) { return text::Cp1252ToUtf8(native); }
+std::string Utf8ToNativeName(const std::string& utf8) { return text::Utf8ToCp1252(utf8); }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <string>
 
 #include "platform/Platform.h"
 #include "platform/TextMode.h"
@@ -141,6 +142,27 @@ bool ReadFileBytes(const std::string& path, std::string& content) {
     }
     CloseHandle(h);
     return ok;
+}
+
+namespace {
+std::string Converted(const std::string& text, UINT from, UINT to, DWORD toFlags) {
+    if (text.empty()) return {};
+    const int units = MultiByteToWideChar(from, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    if (units <= 0) return {};
+    std::wstring wide(static_cast<std::size_t>(units), L'\0');
+    MultiByteToWideChar(from, 0, text.data(), static_cast<int>(text.size()), wide.data(), units);
+    const int bytes = WideCharToMultiByte(to, toFlags, wide.data(), units, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0) return {};
+    std::string out(static_cast<std::size_t>(bytes), '\0');
+    WideCharToMultiByte(to, toFlags, wide.data(), units, out.data(), bytes, nullptr, nullptr);
+    return out;
+}
+}  // namespace
+
+std::string NativeNameToUtf8(const std::string& native) { return Converted(native, CP_ACP, CP_UTF8, 0); }
+// No best fit: a letter the code page lacks is "?", never a look-alike that names another file.
+std::string Utf8ToNativeName(const std::string& utf8) {
+    return Converted(utf8, CP_UTF8, CP_ACP, WC_NO_BEST_FIT_CHARS);
 }
 
 }  // namespace platform

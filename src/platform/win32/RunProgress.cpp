@@ -6,6 +6,9 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
+#include <string>
+
 #include "platform/RunProgress.h"
 #include "platform/win32/ThisModule.h"
 #include "platform/DialogIds.h"
@@ -79,12 +82,22 @@ private:
         if (text != current) SetDlgItemTextA(window_, id, text.c_str());
     }
 
+    // UTF-8 text: the control shows every character, whatever the code page.
+    void SetUtf8Text(int id, const std::string& text) {
+        const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+        std::wstring wide(static_cast<std::size_t>(std::max(n, 0)), L'\0');
+        if (n > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+        wchar_t current[512] = {};
+        GetDlgItemTextW(window_, id, current, 512);
+        if (wide != current) SetDlgItemTextW(window_, id, wide.c_str());
+    }
+
     void Show() {
         shown_ = GetTickCount();
         SetText(IDC_PROGRESS_SOURCE, "Archiving " + source_);
         SetText(IDC_PROGRESS_COUNT, total_ ? std::to_string(done_) + " of " + std::to_string(total_) + " documents"
                                            : std::to_string(done_) + " documents");
-        SetText(IDC_PROGRESS_SUBJECT, subject_);
+        SetUtf8Text(IDC_PROGRESS_SUBJECT, subject_);
         const HWND bar = GetDlgItem(window_, IDC_PROGRESS_BAR);
         SendMessageA(bar, PBM_SETRANGE32, 0, static_cast<LPARAM>(total_));
         SendMessageA(bar, PBM_SETPOS, done_, 0);
