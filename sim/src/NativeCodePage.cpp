@@ -3,9 +3,9 @@
 // osmisc.h's OS_TRANSLATE_LMBCS_TO_NATIVE; reference/notes-c-api.md sections 4.7 and 7).
 //
 // Windows build (nnotes.dll): the process's ANSI code page, GetACP(), converted by Windows
-// itself; SetNativeCodePage has no effect there, so that the stand-in always agrees with the
-// ANSI file and window functions of the process it runs in (under Wine: LANG=ru_RU.UTF-8 gives
-// 1251).
+// itself (AnsiCodePage.cpp); SetNativeCodePage has no effect there, so that the stand-in always
+// agrees with the ANSI file and window functions of the process it runs in (under Wine:
+// LANG=ru_RU.UTF-8 gives 1251).
 // Linux build: the code page a test chooses with SetNativeCodePage (Windows-1252 by default,
 // the Western European desktop), converted with the stand-in's own table for 1252 and with
 // iconv for the others.
@@ -16,20 +16,18 @@
 #include "Unicode.h"
 #include "sim/Engine.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
+#ifndef _WIN32
 #include <errno.h>
 #include <iconv.h>
 #endif
 
 namespace sim {
 namespace detail {
+#ifndef _WIN32
 namespace {
 
 constexpr char kUnmappable = '?';
 
-#ifndef _WIN32
 // iconv's names of the code pages the Linux build converts, 1252 excepted (its table is ours).
 const char* IconvName(unsigned codePage) {
     switch (codePage) {
@@ -71,64 +69,8 @@ public:
 private:
     iconv_t cd_;
 };
-#endif
 
 }  // namespace
-
-#ifdef _WIN32
-
-struct NativeEncoder::Impl {};
-
-NativeEncoder::NativeEncoder() = default;
-NativeEncoder::~NativeEncoder() = default;
-
-void NativeEncoder::Append(std::string& out, char32_t c) {
-    wchar_t units[2];
-    int n = 1;
-    if (c > 0xFFFF) {
-        const char32_t v = c - 0x10000;
-        units[0] = static_cast<wchar_t>(0xD800 + (v >> 10));
-        units[1] = static_cast<wchar_t>(0xDC00 + (v & 0x3FF));
-        n = 2;
-    } else {
-        units[0] = static_cast<wchar_t>(c);
-    }
-    // No best fit: a character the code page lacks becomes '?', not a look-alike. Windows
-    // refuses both the flag and a default character for UTF-8 (an ANSI code page of 65001).
-    const bool utf8 = GetACP() == CP_UTF8;
-    char bytes[8];
-    const int written = WideCharToMultiByte(CP_ACP, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, units, n, bytes, sizeof bytes,
-                                            utf8 ? nullptr : "?", nullptr);
-    if (written <= 0)
-        out += kUnmappable;
-    else
-        out.append(bytes, static_cast<std::size_t>(written));
-}
-
-std::u32string DecodeNative(std::string_view native) {
-    std::u32string chars;
-    if (native.empty()) return chars;
-    // What Windows does with a byte sequence the code page does not define is Windows' own.
-    const int length = static_cast<int>(native.size());
-    const int units = MultiByteToWideChar(CP_ACP, 0, native.data(), length, nullptr, 0);
-    if (units <= 0) return chars;
-    std::wstring wide(static_cast<std::size_t>(units), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, native.data(), length, wide.data(), units);
-    for (std::size_t i = 0; i < wide.size(); ++i) {
-        char32_t c = static_cast<char16_t>(wide[i]);
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < wide.size()) {
-            const char32_t low = static_cast<char16_t>(wide[i + 1]);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-                ++i;
-            }
-        }
-        chars += c;
-    }
-    return chars;
-}
-
-#else
 
 struct NativeEncoder::Impl {
     explicit Impl(unsigned codePage) : codePage(codePage), cd(IconvName(codePage), kUtf32) {}
@@ -211,7 +153,7 @@ std::u32string DecodeNative(std::string_view native) {
 
 // The process's ANSI code page is the native one; a test cannot choose another.
 bool SetNativeCodePage(unsigned) { return false; }
-unsigned NativeCodePage() { return GetACP(); }
+unsigned NativeCodePage() { return detail::AnsiCodePage(); }
 
 #else
 

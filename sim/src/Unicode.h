@@ -33,8 +33,11 @@ public:
 
 private:
     struct Impl;
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<Impl> impl_;  // the Linux build's converter
 };
+#ifdef _WIN32
+unsigned AnsiCodePage();  // GetACP()
+#endif
 
 // Windows-1252 bytes as UTF-8 (how the Linux file system stores native names).
 std::string NativeToUtf8(std::string_view native);
