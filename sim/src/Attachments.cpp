@@ -32,6 +32,20 @@ std::string HostPathFor(const std::string& native) {
 #endif
 }
 
+// The file name (LMBCS, as the C API reference gives NSFNoteExtractFile's FileName) in the
+// native code page the file functions read.
+std::string NativeFileName(const char* lmbcs) {
+#ifdef _WIN32
+    // The ANSI file functions read the process's ANSI code page, OSTranslate's native one.
+    std::string native;
+    NativeEncoder encoder;
+    for (char32_t c : DecodeLmbcs(lmbcs)) encoder.Append(native, c);
+    return native;
+#else
+    return LmbcsToNative(lmbcs);  // the drive map reads native names as Windows-1252
+#endif
+}
+
 }  // namespace
 
 NOTESAPI_FN STATUS LNPUBLIC NSFNoteExtractFile(NOTEHANDLE hNote, BLOCKID bhItem, const char* FileName,
@@ -61,7 +75,7 @@ NOTESAPI_FN STATUS LNPUBLIC NSFNoteExtractFile(NOTEHANDLE hNote, BLOCKID bhItem,
             std::memcmp(DecryptionKey->Text, expected.Text, sizeof expected.Text) != 0)
             return ERR_SIM_NO_KEY;
     }
-    const std::string host = HostPathFor(LmbcsToNative(FileName));
+    const std::string host = HostPathFor(NativeFileName(FileName));
     if (host.empty()) return ERR_SIM_FILE_CREATE;
     std::FILE* f = std::fopen(host.c_str(), "wb");
     if (!f) return ERR_SIM_FILE_CREATE;

@@ -68,6 +68,7 @@ struct EngineState {
     unsigned entryReads = 0;            // NIFReadEntries calls served
     unsigned emptyReadWithMore = 0;     // the call that brings nothing while it signals more
     unsigned notePaceMs = 0;
+    unsigned nativeCodePage = 1252;  // OSTranslate's native code page (Linux build)
     DWORD nextCategory = 1;
 };
 

@@ -81,17 +81,12 @@ WORD Emit(const std::u32string& chars, char* out, WORD outLength, Append append)
     return static_cast<WORD>(written);
 }
 
-std::u32string FromNative(const char* in, WORD n) {
-    std::u32string chars;
-    for (WORD i = 0; i < n; ++i) chars += Cp1252ToUnicode(static_cast<unsigned char>(in[i]));
-    return chars;
-}
-
 }  // namespace
 
-// Modes 0 (native -> LMBCS), 1 (LMBCS -> native, '?' for what Windows-1252 lacks),
-// 22 (LMBCS -> UTF-8) and 24 (UTF-8 -> LMBCS). Output stops at OutLength bytes, on a
-// character boundary; a terminator follows when there is room.
+// Modes 0 (native -> LMBCS), 1 (LMBCS -> native, '?' for each character the native code page
+// lacks), 22 (LMBCS -> UTF-8) and 24 (UTF-8 -> LMBCS). "Native" is the ANSI code page on Windows
+// (HCL C API reference, OSTranslate; see NativeCodePage.cpp). Output stops at OutLength bytes,
+// on a character boundary; a terminator follows when there is room.
 NOTESAPI_FN WORD LNPUBLIC OSTranslate(WORD TranslateMode, const char* In, WORD InLength, char* Out, WORD OutLength) {
     SIM_ENTER_OR(OSTranslate, 0);
     if (!In || !Out) return 0;
@@ -106,12 +101,12 @@ NOTESAPI_FN WORD LNPUBLIC OSTranslate(WORD TranslateMode, const char* In, WORD I
         return n;
     }
     switch (TranslateMode) {
-        case OS_TRANSLATE_NATIVE_TO_LMBCS: return Emit(FromNative(In, InLength), Out, OutLength, AppendLmbcs);
-        case OS_TRANSLATE_LMBCS_TO_NATIVE:
-            return Emit(DecodeLmbcs(input), Out, OutLength, [](std::string& s, char32_t c) {
-                const int b = UnicodeToCp1252(c);
-                s += b < 0 ? '?' : static_cast<char>(b);
-            });
+        case OS_TRANSLATE_NATIVE_TO_LMBCS: return Emit(DecodeNative(input), Out, OutLength, AppendLmbcs);
+        case OS_TRANSLATE_LMBCS_TO_NATIVE: {
+            NativeEncoder native;
+            return Emit(DecodeLmbcs(input), Out, OutLength,
+                        [&native](std::string& s, char32_t c) { native.Append(s, c); });
+        }
         case OS_TRANSLATE_LMBCS_TO_UTF8: return Emit(DecodeLmbcs(input), Out, OutLength, AppendUtf8);
         case OS_TRANSLATE_UTF8_TO_LMBCS: return Emit(DecodeUtf8(input), Out, OutLength, AppendLmbcs);
         default: return 0;

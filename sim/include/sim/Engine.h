@@ -62,6 +62,16 @@ void SetEmptyReadWithMore(unsigned nthRead);
 // which one a walk to the end gives, so tests run both ways.
 void SetCompositeWalkEndStatus(STATUS status);
 
+// ---- the native code page ----
+// The code page OSTranslate means by "native" (OS_TRANSLATE_NATIVE_TO_LMBCS and
+// OS_TRANSLATE_LMBCS_TO_NATIVE). Notes on Windows takes the system's ANSI code page (HCL C API
+// reference, OSTranslate), so it is a setting of the machine, not of Notes: the Linux build
+// takes 1252 (the default), 1250, 1251, 1253, 932 or 936 and returns true; any other number
+// is refused with false and the current one is kept. The Windows build always uses the
+// process's own ANSI code page (GetACP), and this returns false there.
+bool SetNativeCodePage(unsigned codePage);
+unsigned NativeCodePage();
+
 // ---- pace ----
 // Makes every NSFNoteOpen take `milliseconds` longer, as on a real database at tens of
 // documents a second; 0 (the default) runs at full speed.

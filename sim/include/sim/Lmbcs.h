@@ -12,7 +12,8 @@ namespace sim {
 
 std::string Utf8ToLmbcs(std::string_view utf8);
 std::string LmbcsToUtf8(std::string_view lmbcs);
-// Windows-1252, the native set on the Windows desktop this add-in runs on.
+// Windows-1252 (the Western European desktop's native set), whatever code page OSTranslate
+// takes as native (sim::SetNativeCodePage).
 std::string NativeToLmbcs(std::string_view native);
 std::string LmbcsToNative(std::string_view lmbcs);  // unmappable characters become '?'
 
