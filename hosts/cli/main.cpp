@@ -1,5 +1,6 @@
 // The command line's main: parses, runs the add-in's start-up as the client's loading of the
 // library would, then runs one subcommand.
+#include <cstdlib>
 #include <iostream>
 
 #include "Command.h"
@@ -8,6 +9,7 @@
 #include "platform/WindowsPath.h"
 #include "platform/posix/PosixUi.h"
 #include "platform/Text.h"
+#include "sim/Engine.h"
 
 #if defined(STOWLINE_JEMALLOC)
 // One arena: the build-ahead thread and the client share it, instead of each filling an arena
@@ -85,6 +87,14 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         const int code = app.exit(e);
         return code == 0 ? 0 : 2;
+    }
+
+    // The client's Windows code page, which its Notes takes for native text (default 1252).
+    if (const char* page = std::getenv("STOWLINE_CODE_PAGE"); page && *page) {
+        if (!sim::SetNativeCodePage(static_cast<unsigned>(std::strtoul(page, nullptr, 10)))) {
+            std::cerr << "stowline: STOWLINE_CODE_PAGE=" << page << " is not a code page the stand-in has" << std::endl;
+            return 2;
+        }
     }
 
     // Every box is shown on standard error as "title: text".
