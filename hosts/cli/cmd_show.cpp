@@ -6,6 +6,7 @@
 
 #include "Command.h"
 #include "DocumentPreview.h"
+#include "notes/ItemText.h"
 #include "render/FieldText.h"
 
 namespace stowline::cli {
@@ -18,8 +19,9 @@ struct ShowRequest {
     bool names = false;
 };
 
+// UTF-8, as pages show fields.
 std::string FieldAsShown(NotesDocument& document, const std::string& field, bool names) {
-    return names ? GetFieldNames(document.note, field, ", ") : document.GetFieldText(field, ';');
+    return names ? GetFieldNames(document.note, field, ", ") : GetFieldText(document.note, field, ';', TextForm::Utf8);
 }
 
 const Registration reg{
@@ -34,14 +36,14 @@ const Registration reg{
             return WithDocument("show", request->dbFile, request->note,
                                 [&](NotesDocument& document, const std::vector<std::string>& items) {
                                     if (!request->field.empty()) {
-                                        std::cout << Utf8FromNative(FieldAsShown(
-                                                         document, NativeFromUtf8(request->field), request->names))
+                                        std::cout << FieldAsShown(document, NativeFromUtf8(request->field),
+                                                                  request->names)
                                                   << '\n';
                                         return 0;
                                     }
                                     for (const auto& name : items)
                                         std::cout << Utf8FromNative(name) << ": "
-                                                  << Utf8FromNative(FieldAsShown(document, name, request->names))
+                                                  << FieldAsShown(document, name, request->names)
                                                   << '\n';
                                     return 0;
                                 });

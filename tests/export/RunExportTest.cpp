@@ -110,6 +110,23 @@ TEST_F(RunExportTest, AttachmentsOfEachKind) {
               std::string::npos);
 }
 
+// An attachment whose name the native code page cannot write is written under a usable name;
+// the page shows the name the mail gave it, every character, and links the file written.
+TEST_F(RunExportTest, AttachmentNamesKeepEveryCharacterOnThePage) {
+    Select({Mail("Names")
+                .Attachment("\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82.txt", Content("report"))
+                .Attachment("Z\xC3\xBCrich #1.txt", Content("city"))
+                .Id()});
+    ASSERT_TRUE(stowline::RunExport(job)) << job.ErrorText;
+    EXPECT_EQ(archive.Read("Inbox\\_Attachments~\\Names\\~~~~~.txt"), "report");
+    EXPECT_EQ(archive.Read("Inbox\\_Attachments~\\Names\\Z\xC3\xBCrich #1.txt"), "city");  // the host name is UTF-8
+    const std::string page = archive.Read("Inbox\\Names.htm");
+    EXPECT_NE(page.find("<a href=\"_Attachments~\\Names\\~~~~~.txt\">&#x41E;&#x442;&#x447;&#x451;&#x442;.txt</a>, "
+                        "<a href=\"_Attachments~\\Names\\Z&uuml;rich %231.txt\">Z&uuml;rich #1.txt</a>"),
+              std::string::npos)
+        << page;
+}
+
 // An extraction that fails (first try and retry) leaves the other files linked; with
 // deletion armed the mail stays in the database, and the run says so.
 TEST_F(RunExportTest, FailedExtractionKeepsTheMail) {
