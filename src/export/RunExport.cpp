@@ -95,6 +95,7 @@ public:
     void Execute() { ExportView(job_.ViewName); }
 
     DWORD unopened = 0;                    // documents passed over because they could not be opened
+    DWORD notDocuments = 0;                // notes passed over because they are not documents
     DWORD unread = 0;                      // documents passed over because a field could not be read
     std::string unreadError;               // what could not be read in the first of them
     DWORD notDeleted = 0;                  // archived, but kept because their files are not all on disk
@@ -132,8 +133,12 @@ private:
         struct CountOnExit {
             DocumentWalk& walk;
             DWORD& total;
-            ~CountOnExit() { total += walk.Unopened(); }
-        } countOnExit{*walk, unopened};
+            DWORD& others;
+            ~CountOnExit() {
+                total += walk.Unopened();
+                others += walk.NotDocuments();
+            }
+        } countOnExit{*walk, unopened, notDocuments};
 
         platform::RunProgress* progress = job_.Progress;
         if (progress) {
@@ -376,7 +381,7 @@ bool ExportDocuments(ExportJob& job, ArchiveIndex* index) {
         stop = "Unexpected error while archiving.";
     }
 
-    if (!stop && !cancelled && run.unopened == 0 && run.unread == 0 && run.notDeleted == 0 && run.notDecrypted == 0 && run.notCarried == 0 &&
+    if (!stop && !cancelled && run.unopened == 0 && run.notDocuments == 0 && run.unread == 0 && run.notDeleted == 0 && run.notDecrypted == 0 && run.notCarried == 0 &&
         run.deleteFailed == 0 && run.unreadViews.empty() && !run.selectionCut)
         return true;
     if (cancelled) job.Cancelled = true;
@@ -392,6 +397,9 @@ bool ExportDocuments(ExportJob& job, ArchiveIndex* index) {
         addLine("The selection could not be read to its end; not all of its documents were archived.");
     if (run.unopened > 0)
         addLine(std::to_string(run.unopened) + " document(s) could not be opened and were not archived.");
+    if (run.notDocuments > 0)
+        addLine(std::to_string(run.notDocuments) +
+                " selected note(s) are not documents (views, folders or other design notes) and were passed over.");
     if (run.unread > 0)
         addLine(std::to_string(run.unread) + " document(s) could not be read in full and were not archived (" +
                 run.unreadError + ")");

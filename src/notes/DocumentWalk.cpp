@@ -6,6 +6,7 @@ namespace stowline {
 
 bool DocumentWalk::FirstDocument(NotesDocument& document) {
     unopened_ = 0;
+    notDocuments_ = 0;
     seen_.Clear();
     return OpenFrom(FirstNoteId(), document);
 }
@@ -18,7 +19,12 @@ bool DocumentWalk::OpenFrom(NOTEID id, NotesDocument& document) {
         // was dealt with at its first entry.
         if (!seen_.Insert(id)) continue;
         const NotesResult opened = document.Open(WalkDatabase(), id, true);
-        if (opened) return true;
+        if (opened && document.IsDocument()) return true;
+        if (opened) {
+            document.Close();
+            ++notDocuments_;
+            continue;
+        }
         if (deletedIsUnopened_ || ERR(opened.status) != ERR_NOTE_DELETED) ++unopened_;
     }
     document.Close();

@@ -1,7 +1,8 @@
 // The documents of one source, a view's collection or the client's selection, opened one at a
 // time into a NotesDocument (decrypted). A note that cannot be opened is passed over and
-// counted, so that one bad note neither ends the walk nor goes unnoticed. A note listed more
-// than once is visited once.
+// counted, so that one bad note neither ends the walk nor goes unnoticed. A note that is not a
+// document (a view, a folder, another design note: a selection may name any note) is passed over
+// and counted apart; it is never archived. A note listed more than once is visited once.
 #pragma once
 
 #include <notesapi/notesapi.h>
@@ -20,6 +21,8 @@ public:
     bool NextDocument(NotesDocument& document);
     // Notes passed over since FirstDocument because they could not be opened.
     DWORD Unopened() const { return unopened_; }
+    // Notes passed over since FirstDocument because they are not documents.
+    DWORD NotDocuments() const { return notDocuments_; }
     // The distinct notes of the source, counted without opening any (a view may list a note
     // under several categories); the walk then starts afresh with FirstDocument.
     DWORD CountNotes();
@@ -45,6 +48,7 @@ private:
 
     bool deletedIsUnopened_;
     DWORD unopened_ = 0;
+    DWORD notDocuments_ = 0;
     NoteIdSet seen_;
 };
 

@@ -32,6 +32,13 @@ NotesResult NotesDocument::Open(DBHANDLE db, NOTEID id, bool decrypt) {
     return {};
 }
 
+bool NotesDocument::IsDocument() const {
+    if (!isOpen) return false;
+    WORD noteClass = 0;
+    NSFNoteGetInfo(note, _NOTE_CLASS, &noteClass);
+    return noteClass == NOTE_CLASS_DOCUMENT;
+}
+
 void NotesDocument::Close() {
     if (isOpen && note != 0) {
         SetUndecrypted(note, false);

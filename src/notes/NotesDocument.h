@@ -26,6 +26,9 @@ public:
     void Close();
     void Reset();  // closes and forgets the note
     bool IsEncrypted();
+    // Whether the open note is a document (NOTE_CLASS_DOCUMENT), not a view, folder or other
+    // design note.
+    bool IsDocument() const;
     // Decrypts the open note and its attachments in place, so that they extract without a key.
     bool Decrypt();
 

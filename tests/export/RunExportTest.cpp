@@ -279,6 +279,25 @@ TEST_F(RunExportTest, TwoDocumentsWithOneName) {
     EXPECT_TRUE(Deleted(second));
 }
 
+// A selection may name any note: views, folders and other design notes are passed over and
+// counted, never written or deleted.
+TEST_F(RunExportTest, SelectedViewsAndFoldersAreNeitherArchivedNorDeleted) {
+    const NOTEID mail = Mail("Mail").Id();
+    const NOTEID view = sim::AddView(*db, "Everything").Entry(mail).Id();
+    const NOTEID folder = sim::AddFolder(*db, "Kept").Entry(mail).Id();
+    Select({view, mail, folder});
+    Arm();
+    EXPECT_FALSE(stowline::RunExport(job));
+    EXPECT_NE(job.ErrorText.find("2 selected note(s) are not documents (views, folders or other design notes) and "
+                                 "were passed over."),
+              std::string::npos)
+        << job.ErrorText;
+    EXPECT_EQ(archive.Tree(), (Tree{"Inbox/", "Inbox/Mail.htm"}));
+    EXPECT_TRUE(Deleted(mail));
+    EXPECT_FALSE(Deleted(view));
+    EXPECT_FALSE(Deleted(folder));
+}
+
 // A temporary page left behind by a run that was cut short (its name spelled in another case)
 // is neither written into nor removed: the page is written by way of a free name.
 TEST_F(RunExportTest, TemporaryPageLeftBehindStaysAsItWas) {
