@@ -47,6 +47,14 @@ void MakeValidFileName(std::string& text) {
     if (!out.empty()) text = out;
 }
 
+std::string NumberedPath(const std::string& path, unsigned long number) {
+    if (number <= 1) return path;
+    const auto nameStart = path.rfind('\\') == std::string::npos ? 0 : path.rfind('\\') + 1;
+    auto dot = path.rfind('.');
+    if (dot == std::string::npos || dot <= nameStart) dot = path.size();
+    return path.substr(0, dot) + " (" + std::to_string(number) + ")" + path.substr(dot);
+}
+
 std::optional<std::string> FirstFreePath(const std::string& path) {
     // Free (the name), taken (none) or not known (an error, which ends the search).
     enum class Answer { Free, Taken, Unknown };
@@ -59,13 +67,8 @@ std::optional<std::string> FirstFreePath(const std::string& path) {
         case Answer::Unknown: return std::nullopt;
         case Answer::Taken: break;
     }
-    const auto nameStart = path.rfind('\\') == std::string::npos ? 0 : path.rfind('\\') + 1;
-    auto dot = path.rfind('.');
-    if (dot == std::string::npos || dot <= nameStart) dot = path.size();
-    const std::string stem = path.substr(0, dot);
-    const std::string extension = path.substr(dot);
     for (unsigned long number = 2;; ++number) {
-        const std::string candidate = stem + " (" + std::to_string(number) + ")" + extension;
+        const std::string candidate = NumberedPath(path, number);
         switch (ask(candidate)) {
             case Answer::Free: return candidate;
             case Answer::Unknown: return std::nullopt;

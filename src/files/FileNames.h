@@ -34,4 +34,8 @@ void MakeValidFileName(std::string& text);
 // not known is never taken for free.
 std::optional<std::string> FirstFreePath(const std::string& path);
 
+// The `number`th candidate FirstFreePath tries for `path`: the path itself for 1, else the
+// numbered name ("name (2).ext", ...).
+std::string NumberedPath(const std::string& path, unsigned long number);
+
 }  // namespace stowline

@@ -279,6 +279,27 @@ TEST_F(RunExportTest, TwoDocumentsWithOneName) {
     EXPECT_TRUE(Deleted(second));
 }
 
+// Two attachments of one mail under one name are both written and linked, deletion on or off
+// (a second archive still replaces the first's files).
+TEST_F(RunExportTest, TwoAttachmentsWithOneNameKeepBoth) {
+    for (const bool armed : {false, true}) {
+        SCOPED_TRACE(armed ? "armed" : "not armed");
+        const NOTEID id = Mail(armed ? "Twice armed" : "Twice")
+                              .Attachment("a.txt", Content("first"))
+                              .Attachment("A.TXT", Content("second"))
+                              .Id();
+        Select({id});
+        if (armed) Arm();
+        ASSERT_TRUE(stowline::RunExport(job)) << job.ErrorText;
+        const std::string folder = std::string("Inbox\\_Attachments~\\") + (armed ? "Twice armed" : "Twice");
+        EXPECT_EQ(archive.Read(folder + "\\a.txt"), "first");
+        EXPECT_EQ(archive.Read(folder + "\\A (2).TXT"), "second");
+        const std::string page = archive.Read(std::string("Inbox\\") + (armed ? "Twice armed" : "Twice") + ".htm");
+        EXPECT_NE(page.find("\\a.txt\">a.txt</a>, <a href=\"_Attachments~\\"), std::string::npos) << page;
+        EXPECT_NE(page.find("\\A (2).TXT\">A.TXT</a>"), std::string::npos) << page;
+    }
+}
+
 // A selection may name any note: views, folders and other design notes are passed over and
 // counted, never written or deleted.
 TEST_F(RunExportTest, SelectedViewsAndFoldersAreNeitherArchivedNorDeleted) {
