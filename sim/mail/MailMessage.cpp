@@ -1,5 +1,6 @@
 #include "sim/mail/MailMessage.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "GMimeSupport.h"
@@ -20,9 +21,38 @@ std::optional<MailTime> ToMailTime(GDateTime* when) {
     return MailTime{g_date_time_to_unix(when), static_cast<int>(g_date_time_get_utc_offset(when) / G_TIME_SPAN_MINUTE)};
 }
 
+// The date's text with a year of two or three digits written out as RFC 5322 reads it (4.3:
+// 00 to 49 are 2000 to 2049; 50 to 99, and three digits, add 1900); GMime takes "69" for 2069.
+// The year is the word after the month's name.
+std::string WithFullYear(const char* text) {
+    static constexpr const char* kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                              "jul", "aug", "sep", "oct", "nov", "dec"};
+    std::string date(text);
+    const auto isGap = [](char c) { return c == ' ' || c == '\t' || c == ',' || c == '\r' || c == '\n'; };
+    for (size_t at = 0; at < date.size();) {
+        while (at < date.size() && isGap(date[at])) ++at;
+        size_t end = at;
+        while (end < date.size() && !isGap(date[end])) ++end;
+        const bool month = end - at == 3 && std::any_of(std::begin(kMonths), std::end(kMonths), [&](const char* m) {
+                               return g_ascii_strncasecmp(date.c_str() + at, m, 3) == 0;
+                           });
+        at = end;
+        if (!month) continue;
+        while (at < date.size() && isGap(date[at])) ++at;
+        end = at;
+        while (end < date.size() && g_ascii_isdigit(date[end])) ++end;
+        if ((end - at == 2 || end - at == 3) && (end == date.size() || isGap(date[end]))) {
+            const int year = std::stoi(date.substr(at, end - at));
+            date.replace(at, end - at, std::to_string(end - at == 2 && year < 50 ? 2000 + year : 1900 + year));
+        }
+        break;
+    }
+    return date;
+}
+
 std::optional<MailTime> ParseDate(const char* text) {
     if (!text) return std::nullopt;
-    GDateTime* when = g_mime_utils_header_decode_date(text);
+    GDateTime* when = g_mime_utils_header_decode_date(WithFullYear(text).c_str());
     std::optional<MailTime> result = ToMailTime(when);
     if (when) g_date_time_unref(when);
     return result;
@@ -246,6 +276,43 @@ bool UsedField(std::string_view name) {
 // plainly formed header only the fields the message is read for are handed to it, in their
 // order and byte for byte, with the rest of the message after them. Any other header is
 // handed over whole, as is one of which no field is used.
+// Where a header not closed by an empty line ends: at the first line that is neither a field
+// nor a field's continuation (a line starting with a blank, even one of blanks only), which
+// starts the body, as Python's email package reads such mail. `end` is where the header's last line ends, `body` where the body
+// begins; `unclosed` is false for a header an empty line closes (or one the bytes end within,
+// or one whose first line is no field: left to GMime as they are).
+struct HeaderBounds {
+    size_t end = 0, body = 0;
+    bool unclosed = false;
+};
+
+HeaderBounds UnclosedHeader(std::string_view bytes) {
+    bool any = false;
+    for (size_t at = 0; at < bytes.size();) {
+        const size_t eol = bytes.find('\n', at);
+        const size_t next = eol == std::string_view::npos ? bytes.size() : eol + 1;
+        std::string_view line = bytes.substr(at, next - at);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+        if (line.empty()) return {};
+        bool field = false;
+        if (line[0] == ' ' || line[0] == '\t') {
+            field = any;
+        } else if (!any && line.starts_with("From ")) {
+            field = true;  // an mbox separator, which GMime passes over
+        } else {
+            size_t colon = 0;
+            while (colon < line.size() && line[colon] > ' ' && line[colon] < 127 && line[colon] != ':') ++colon;
+            size_t after = colon;
+            while (after < line.size() && (line[after] == ' ' || line[after] == '\t')) ++after;
+            field = colon > 0 && after < line.size() && line[after] == ':';
+        }
+        if (!field) return {at, at, any};
+        any = true;
+        at = next;
+    }
+    return {};
+}
+
 GByteArray* BytesToParse(std::string_view bytes, bool usedFieldsOnly) {
     GByteArray* array = g_byte_array_sized_new(static_cast<guint>(bytes.size()));
     auto append = [array](std::string_view part) {
@@ -265,6 +332,14 @@ GByteArray* BytesToParse(std::string_view bytes, bool usedFieldsOnly) {
         return array;
     }
     g_byte_array_set_size(array, 0);
+    // A header no empty line closes gets one where it ends, so that the body is read as a body
+    // (GMime would read on in the header and drop the text).
+    if (const HeaderBounds bounds = UnclosedHeader(bytes); bounds.unclosed) {
+        append(bytes.substr(0, bounds.end));
+        append(bounds.end > 1 && bytes[bounds.end - 2] == '\r' ? "\r\n" : "\n");
+        append(bytes.substr(bounds.body));
+        return array;
+    }
     append(bytes);
     return array;
 }
@@ -313,7 +388,13 @@ MailHeader HeaderOf(GMimeMessage* message) {
     GMimeHeaderList* headers = g_mime_object_get_header_list(GMIME_OBJECT(message));
     MailHeader header;
     header.messageId = CopyUtf8(g_mime_message_get_message_id(message));
-    header.postedDate = ToMailTime(g_mime_message_get_date(message));
+    // The last Date field, as GMime's own date is, read with the year written out.
+    const char* date = nullptr;
+    for (int i = 0, n = g_mime_header_list_get_count(headers); i < n; ++i) {
+        GMimeHeader* field = g_mime_header_list_get_header_at(headers, i);
+        if (g_ascii_strcasecmp(g_mime_header_get_name(field), "Date") == 0) date = g_mime_header_get_value(field);
+    }
+    header.postedDate = date ? ParseDate(date) : ToMailTime(g_mime_message_get_date(message));
     header.deliveredDate = NewestReceived(headers);
     return header;
 }
@@ -321,6 +402,7 @@ MailHeader HeaderOf(GMimeMessage* message) {
 // The header and the blank line that ends it; all of the bytes when no blank line does.
 std::string_view HeaderPart(std::string_view bytes) {
     bytes = WithoutLeadingBlankLines(bytes);
+    if (const HeaderBounds bounds = UnclosedHeader(bytes); bounds.unclosed) return bytes.substr(0, bounds.end);
     for (size_t eol = bytes.find('\n'); eol != std::string_view::npos; eol = bytes.find('\n', eol + 1)) {
         size_t next = eol + 1;
         if (next < bytes.size() && bytes[next] == '\r') ++next;

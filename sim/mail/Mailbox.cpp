@@ -144,6 +144,78 @@ void Mailbox::ListFolder(const fs::path& dir, const std::string& folder) {
     }
 }
 
+namespace {
+
+bool IsTime(std::string_view word) {
+    // h:mm, hh:mm, with :ss or not.
+    const size_t colon = word.find(':');
+    if (colon == std::string_view::npos || colon == 0 || colon > 2 || word.size() < colon + 3) return false;
+    for (size_t i = 0; i < word.size(); ++i)
+        if (!(word[i] >= '0' && word[i] <= '9') && word[i] != ':') return false;
+    return true;
+}
+
+}  // namespace
+
+bool StartsMboxMessage(std::string_view line, bool afterEmptyLine) {
+    // "From " then the sender (a token; "-" where there is none), then nothing or a date: a
+    // time and a year among the words. "From Russia with love" is text. Some writers put no
+    // empty line before it (content-length mailboxes): there it must have its date, or be the
+    // bare "From -" such writers use.
+    if (!line.starts_with("From ")) return false;
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+    std::string_view rest = line.substr(5);
+    const size_t senderEnd = rest.find_first_of(" \t");
+    const std::string_view sender = rest.substr(0, senderEnd);
+    if (sender.empty()) return false;
+    if (senderEnd == std::string_view::npos) return afterEmptyLine || sender == "-";
+    rest.remove_prefix(senderEnd);
+    bool time = false, year = false, any = false;
+    for (size_t at = 0; at < rest.size();) {
+        while (at < rest.size() && (rest[at] == ' ' || rest[at] == '\t' || rest[at] == ',')) ++at;
+        size_t end = at;
+        while (end < rest.size() && rest[end] != ' ' && rest[end] != '\t' && rest[end] != ',') ++end;
+        const std::string_view word = rest.substr(at, end - at);
+        if (!word.empty()) any = true;
+        if (IsTime(word)) time = true;
+        if (word.size() == 4 && std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            year = true;
+        at = end;
+    }
+    return (!any && (afterEmptyLine || sender == "-")) || (time && year);
+}
+
+void UnquoteFromLines(std::string& message) {
+    // mboxrd: a body line ">From ", ">>From ", ... was written with one '>' more.
+    if (message.find(">From ") == std::string::npos) return;
+    std::string out;
+    size_t copied = 0;
+    for (size_t line = 0; line < message.size();) {
+        size_t quotes = line;
+        while (quotes < message.size() && message[quotes] == '>') ++quotes;
+        if (quotes > line && message.compare(quotes, 5, "From ") == 0) {
+            out.append(message, copied, line - copied);
+            copied = line + 1;
+        }
+        const size_t eol = message.find('\n', line);
+        if (eol == std::string::npos) break;
+        line = eol + 1;
+    }
+    if (copied == 0) return;
+    out.append(message, copied, std::string::npos);
+    message.swap(out);
+}
+
+namespace {
+// Whether the line that ends at `lf` (a line feed at or after the message's `start`) is empty:
+// a message's "From " line follows an empty line.
+bool EmptyLineEndsAt(const std::string& buffer, size_t start, size_t lf) {
+    if (lf == start) return true;  // the line after the "From " line
+    if (buffer[lf - 1] == '\n') return true;
+    return buffer[lf - 1] == '\r' && (lf - 1 == start || buffer[lf - 2] == '\n');
+}
+}  // namespace
+
 void Mailbox::ForEach(const std::function<void(const MessageLocation&, std::string_view)>& visit) {
     std::string buffer;
     for (uint32_t index = 0; index < files_.size(); ++index) {
@@ -154,7 +226,9 @@ void Mailbox::ForEach(const std::function<void(const MessageLocation&, std::stri
             problems_.push_back(path + ": cannot be read");
             continue;
         }
-        if (buffer.compare(0, 5, "From ") != 0) {
+        // A byte-order mark before an mbox's first "From " line is passed over.
+        const size_t mark = buffer.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+        if (buffer.compare(mark, 5, "From ") != 0) {
             // One message: the whole file.
             while (!std::feof(in.get()))
                 if (!ReadMore(in.get(), buffer, kChunk)) break;
@@ -165,8 +239,17 @@ void Mailbox::ForEach(const std::function<void(const MessageLocation&, std::stri
             visit({index, 0, 0, buffer.size()}, buffer);
             continue;
         }
+        // A message of an mbox file, its escaped "From " lines given back as they were.
+        std::string unquoted;
+        const auto visitMbox = [&](const MessageLocation& location, std::string_view bytes) {
+            if (bytes.find(">From ") == std::string_view::npos) return visit(location, bytes);
+            unquoted.assign(bytes);
+            UnquoteFromLines(unquoted);
+            visit(location, unquoted);
+        };
         // An mbox file: each message runs from the line after its "From " line to the next one.
-        uint64_t base = 0;  // file offset of buffer[0]
+        buffer.erase(0, mark);
+        uint64_t base = mark;  // file offset of buffer[0]
         uint32_t number = 0;
         size_t start = std::string::npos;  // where the current message begins in buffer
         size_t scan = 0;                   // where the search for the next "From " line goes on
@@ -191,23 +274,39 @@ void Mailbox::ForEach(const std::function<void(const MessageLocation&, std::stri
                 scan = start;
                 ++number;
             }
+            // The next "From " line that starts a message (StartsMboxMessage). One cut off by the
+            // end of what is read is looked at again once more is.
             size_t next = buffer.find("\nFrom ", scan > 0 ? scan - 1 : 0);
-            while (next != std::string::npos && next + 1 < start) next = buffer.find("\nFrom ", next + 1);
+            size_t resume = std::string::npos;
+            for (; next != std::string::npos; next = buffer.find("\nFrom ", next + 1)) {
+                if (next + 1 < start) continue;
+                const size_t eol = buffer.find('\n', next + 1);
+                if (eol == std::string::npos && !eof) {
+                    resume = next;
+                    next = std::string::npos;
+                    break;
+                }
+                const size_t lineEnd = eol == std::string::npos ? buffer.size() : eol;
+                if (StartsMboxMessage(std::string_view(buffer).substr(next + 1, lineEnd - next - 1),
+                                      EmptyLineEndsAt(buffer, start, next)))
+                    break;
+            }
             if (next != std::string::npos) {
-                visit({index, number, base + start, next + 1 - start},
-                      std::string_view(buffer).substr(start, next + 1 - start));
+                visitMbox({index, number, base + start, next + 1 - start},
+                          std::string_view(buffer).substr(start, next + 1 - start));
                 scan = next + 1;
                 start = std::string::npos;
                 continue;
             }
             if (eof) {
-                visit({index, number, base + start, buffer.size() - start}, std::string_view(buffer).substr(start));
+                visitMbox({index, number, base + start, buffer.size() - start},
+                          std::string_view(buffer).substr(start));
                 break;
             }
             // Drop what is done, keep the message so far, read on.
             buffer.erase(0, start);
             base += start;
-            scan = buffer.size() >= 5 ? buffer.size() - 5 : 0;
+            scan = resume != std::string::npos ? resume + 1 - start : buffer.size() >= 5 ? buffer.size() - 5 : 0;
             start = 0;
             if (!ReadMore(in.get(), buffer, kChunk)) {
                 failed = true;
@@ -256,7 +355,9 @@ bool Mailbox::Read(const MessageLocation& location, std::string& bytes) const {
         if (n <= 0) break;
         got += static_cast<size_t>(n);
     }
-    return got == bytes.size();
+    if (got != bytes.size()) return false;
+    if (location.number > 0) UnquoteFromLines(bytes);
+    return true;
 }
 
 std::string Mailbox::Source(const MessageLocation& location) const {

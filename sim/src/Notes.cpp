@@ -195,9 +195,27 @@ NOTESAPI_FN STATUS LNPUBLIC NSFNoteDelete(DBHANDLE hDB, NOTEID NoteID, WORD Upda
     return NOERROR;
 }
 
+namespace {
+// The selector's name, as a call's `item`, so that a fault can be narrowed to one of them.
+std::string_view SelectorName(WORD type) {
+    switch (type) {
+        case _NOTE_DB: return "_NOTE_DB";
+        case _NOTE_ID: return "_NOTE_ID";
+        case _NOTE_OID: return "_NOTE_OID";
+        case _NOTE_CLASS: return "_NOTE_CLASS";
+        case _NOTE_MODIFIED: return "_NOTE_MODIFIED";
+        case _NOTE_ACCESSED: return "_NOTE_ACCESSED";
+        case _NOTE_ADDED_TO_FILE: return "_NOTE_ADDED_TO_FILE";
+        case _NOTE_FLAGS: return "_NOTE_FLAGS";
+        case _NOTE_PARENT_NOTEID: return "_NOTE_PARENT_NOTEID";
+        default: return {};
+    }
+}
+}  // namespace
+
 // Writes only the width of the selected value; unknown selectors write nothing.
 NOTESAPI_FN void LNPUBLIC NSFNoteGetInfo(NOTEHANDLE hNote, WORD Type, void* retValue) {
-    SIM_ENTER_VOID(NSFNoteGetInfo, NoteIdOf(hNote));
+    SIM_ENTER_VOID(NSFNoteGetInfo, NoteIdOf(hNote), SelectorName(Type));
     OpenNote* note = LookupNote(hNote, "NSFNoteGetInfo");
     if (!note || !retValue) return;
     const Note& n = note->copy;

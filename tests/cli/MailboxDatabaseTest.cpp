@@ -124,14 +124,14 @@ TEST_F(MailboxDatabase, OpenedInPlaceItArchivesAsItsImport) {
 TEST_F(MailboxDatabase, MessagesSharingOrLackingAMessageIdAreNamedAsInTheirImport) {
     auto message = [](const std::string& id, const std::string& body) {
         return "From a@b Mon Jan  2 10:00:00 2023\n" + (id.empty() ? "" : "Message-ID: <" + id + ">\n") +
-               "Subject: " + body + "\nDate: Mon, 2 Jan 2023 10:00:00 +0000\n\n" + body + "\n";
+               "Subject: " + body + "\nDate: Mon, 2 Jan 2023 10:00:00 +0000\n\n" + body + "\n\n";
     };
     const fs::path tree = root / "mixed";
     fs::create_directories(tree / "sub");
     std::ofstream(tree / "a.mbox", std::ios::binary)
         << message("x@y", "first") << message("x@y", "second")    // the same ID, other content
         << message("x@y", "first")                                // the first again
-        << "From a@b Mon Jan  2 10:00:00 2023\nno header here\n"  // no mail
+        << "From a@b Mon Jan  2 10:00:00 2023\nno header here\n\n"  // no mail
         << message("", "no id") << message("", "no id") << message("", "no id either");
     std::ofstream(tree / "b.eml", std::ios::binary) << message("z@y", "own file").substr(34);
     std::ofstream(tree / "sub" / "c.mbox", std::ios::binary) << message("x@y", "third") << message("z@y", "other");

@@ -402,3 +402,51 @@ TEST_F(MailImport, BodiesStoredAsRichTextReadAsConvertedMime) {
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].bytes, "%PDF");
 }
+
+namespace {
+
+// A year of two or three digits reads as RFC 5322 (4.3) says: 00 to 49 are 2000 to 2049, 50 to
+// 99 and three digits add 1900; in the whole message and in the header alone alike.
+TEST(MailDates, ShortYearsReadAsTheStandardSays) {
+    const struct {
+        const char* date;
+        int64_t seconds;
+    } cases[] = {
+        {"Wed, 1 Jan 69 00:00:00 +0000", -31536000},      // 1969
+        {"Fri, 1 Jan 49 00:00:00 +0000", 2493072000},     // 2049
+        {"1 Jan 099 00:00:00 +0000", 915148800},          // 1999
+        {"Mon, 01 Jan 2024 00:00:00 +0000", 1704067200},  // four digits as they are
+    };
+    for (const auto& c : cases) {
+        const std::string message = std::string("Subject: s\nDate: ") + c.date + "\n\nbody\n";
+        const auto mail = sim::mail::ParseMailMessage(message);
+        ASSERT_TRUE(mail && mail->postedDate) << c.date;
+        EXPECT_EQ(mail->postedDate->unixSeconds, c.seconds) << c.date;
+        const auto header = sim::mail::ParseMailHeader(message);
+        ASSERT_TRUE(header && header->postedDate) << c.date;
+        EXPECT_EQ(header->postedDate->unixSeconds, c.seconds) << c.date;
+    }
+}
+
+// A header that no empty line closes ends at the first line that is no field: that line starts
+// the body, and no text is dropped.
+TEST(MailDecoding, HeaderNotClosedByAnEmptyLineLeavesTheBodyItsText) {
+    const struct {
+        const char* name;
+        std::string message;
+        std::vector<std::string> body;
+    } cases[] = {
+        {"the body right after the last field", "Subject: s\nFrom: a@b\nHello there\nsecond line\n",
+         {"Hello there", "second line"}},
+        {"a line of blanks between", "Subject: s\r\nFrom: a@b\r\n   \r\nHello there\r\n", {"Hello there"}},
+        {"a closed header, as before", "Subject: s\n\nHello there\n", {"Hello there"}},
+    };
+    for (const auto& c : cases) {
+        const auto mail = sim::mail::ParseMailMessage(c.message);
+        ASSERT_TRUE(mail) << c.name;
+        EXPECT_EQ(mail->subject, "s") << c.name;
+        EXPECT_EQ(mailtest::BodyParagraphs(*mail), c.body) << c.name;
+    }
+}
+
+}  // namespace

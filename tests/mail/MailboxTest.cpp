@@ -6,9 +6,14 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <fstream>
+#include <map>
 #include <thread>
 
+#include <gmime/gmime.h>
+
+#include "MailTestSupport.h"
 #include "sim/mail/Mailbox.h"
 
 namespace fs = std::filesystem;
@@ -93,10 +98,10 @@ TEST_F(MailboxRead, AFolderOfMessageFilesNestsItsSubfoldersAndPassesOverWhatIsNo
 // A mailbox that shrinks or loses a file after it was listed: what is still there whole reads
 // again, what is not fails the read rather than giving part of a message.
 TEST_F(MailboxRead, AMessageCutOffAfterListingIsNotReadAgain) {
-    const std::string first = "Subject: one\n\nfirst\n", second = "Subject: two\n\nsecond message\n";
+    const std::string first = "Subject: one\n\nfirst\n\n", second = "Subject: two\n\nsecond message\n";
     fs::path mbox =
         Write("box.mbox", "From a Mon Jan  2 10:00:00 2023\n" + first + "From a Mon Jan  2 10:00:00 2023\n" + second);
-    Write("folder/a.eml", first);
+    Write("folder/a.eml", "Subject: one\n\nfirst\n");
     sim::mail::Mailbox box(mbox), folder(dir_ / "folder");
     std::vector<sim::mail::MessageLocation> inBox, inFolder;
     box.ForEach([&](const sim::mail::MessageLocation& at, std::string_view) { inBox.push_back(at); });
@@ -119,7 +124,7 @@ TEST_F(MailboxRead, ReadsOnSeveralThreadsGetTheirOwnMessages) {
     std::string mbox;
     for (int i = 0; i < 20; ++i)
         mbox +=
-            "From a Mon Jan  2 10:00:00 2023\nSubject: " + std::to_string(i) + "\n\nbody " + std::string(i, 'x') + "\n";
+            "From a Mon Jan  2 10:00:00 2023\nSubject: " + std::to_string(i) + "\n\nbody " + std::string(i, 'x') + "\n\n";
     Write("box/in.mbox", mbox);
     Write("box/one.eml", "Subject: one\n\nthe single message\n");
     sim::mail::Mailbox box(dir_ / "box");
@@ -147,3 +152,92 @@ TEST_F(MailboxRead, ReadsOnSeveralThreadsGetTheirOwnMessages) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bytes of each message an mbox file holds, as the mailbox reads them.
+std::vector<std::string> Split(const fs::path& mbox) {
+    sim::mail::Mailbox box(mbox);
+    std::vector<std::string> messages;
+    box.ForEach([&](const sim::mail::MessageLocation&, std::string_view bytes) { messages.emplace_back(bytes); });
+    return messages;
+}
+
+}  // namespace
+
+// Where messages start: a "From " line of a From line's form; a body line that only begins with
+// "From " is text. A byte-order mark is passed over; ">From " lines are unescaped (mboxrd).
+TEST_F(MailboxRead, MessagesStartAtFromLinesOfTheirForm) {
+    const std::string date = "From a@b Mon Jan  1 00:00:00 2024\n";
+    const struct {
+        const char* name;
+        std::string mbox;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"a body line after an empty line", date + "S: 1\n\nhello\n\nFrom Russia with love\nbye\n",
+         {"S: 1\n\nhello\n\nFrom Russia with love\nbye\n"}},
+        {"no sender's date, after an empty line", date + "S: 1\n\none\n\nFrom -\nS: 2\n\ntwo\n",
+         {"S: 1\n\none\n\n", "S: 2\n\ntwo\n"}},
+        {"a dated From line with no empty line before it", date + "S: 1\n\none\n" + date + "S: 2\n\ntwo\n",
+         {"S: 1\n\none\n", "S: 2\n\ntwo\n"}},
+        {"an undated one with no empty line before it", date + "S: 1\n\none\nFrom Bob\nS: 2\n",
+         {"S: 1\n\none\nFrom Bob\nS: 2\n"}},
+        {"a bare \"From -\" with no empty line before it (content-length mailboxes)",
+         date + "S: 1\n\none\nFrom - \nS: 2\n", {"S: 1\n\none\n", "S: 2\n"}},
+        {"CR LF lines", "From - Mon Jan  1 00:00:00 2024\r\nS: 1\r\n\r\none\r\n\r\nFrom x\r\nS: 2\r\n",
+         {"S: 1\r\n\r\none\r\n\r\n", "S: 2\r\n"}},
+        {"a byte-order mark", "\xEF\xBB\xBF" + date + "S: 1\n\none\n\n" + date + "S: 2\n",
+         {"S: 1\n\none\n\n", "S: 2\n"}},
+        {"escaped From lines", date + "S: 1\n\n>From here\n>>From there\n> From not\nx>From y\n",
+         {"S: 1\n\nFrom here\n>From there\n> From not\nx>From y\n"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = Write("case.mbox", c.mbox);
+        EXPECT_EQ(Split(path), c.messages);
+        sim::mail::Mailbox box(path);
+        std::vector<std::string> again;
+        box.ForEach([&](const sim::mail::MessageLocation& at, std::string_view) {
+            std::string bytes;
+            EXPECT_TRUE(box.Read(at, bytes));
+            again.push_back(bytes);
+        });
+        EXPECT_EQ(again, c.messages) << "read again from their places";
+    }
+}
+
+// GMime's mbox parser finds the same messages in every mbox file of the mail sets, but for one
+// file GMime reads wrongly.
+TEST_F(MailboxRead, SplitsTheMailSetsAsGMimeDoes) {
+    // Four messages, "Subject: Message 1" to "4", each after an empty line; GMime finds two.
+    const std::map<std::string, size_t> gmimeWrong = {{"issue1189.mbox.txt", 4}};
+    g_mime_init();
+    size_t files = 0, messages = 0;
+    for (const char* set : {"apache-spamassassin", "enmime", "james-mime4j", "mailgun-flanker", "mikel-mail", "mimekit",
+                            "php-mime-mail-parser", "stalwart-mail-parser"}) {
+        for (const fs::path& file : mailtest::MailboxesOf(set)) {
+            if (fs::is_directory(file) || mailtest::ReadAll(file).rfind("From ", 0) != 0) continue;
+            ++files;
+            GMimeStream* stream = g_mime_stream_file_open(file.c_str(), "rb", nullptr);
+            ASSERT_NE(stream, nullptr) << file;
+            GMimeParser* parser = g_mime_parser_new_with_stream(stream);
+            g_mime_parser_set_format(parser, GMIME_FORMAT_MBOX);
+            std::vector<std::string> subjects;
+            while (!g_mime_parser_eos(parser)) {
+                GMimeMessage* message = g_mime_parser_construct_message(parser, nullptr);
+                if (!message) break;
+                const char* subject = g_mime_message_get_subject(message);
+                subjects.emplace_back(subject ? subject : "");
+                g_object_unref(message);
+            }
+            g_object_unref(parser);
+            g_object_unref(stream);
+            const std::vector<std::string> ours = Split(file);
+            const auto wrong = gmimeWrong.find(file.filename().string());
+            EXPECT_EQ(ours.size(), wrong != gmimeWrong.end() ? wrong->second : subjects.size()) << file;
+            messages += ours.size();
+        }
+    }
+    EXPECT_GT(files, 3u);
+    std::printf("%zu mbox files, %zu messages\n", files, messages);
+}

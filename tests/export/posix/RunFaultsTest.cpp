@@ -297,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(Reads, FailedReadTest,
                                            FailedRead{"Translation", "OSTranslate", ""},
                                            FailedRead{"Date", "NSFItemGetTime", "DeliveredDate"},
                                            FailedRead{"DateText", "ConvertTIMEDATEToText", ""},
-                                           FailedRead{"CreationTime", "NSFNoteGetInfo", "", false}),
+                                           FailedRead{"CreationTime", "NSFNoteGetInfo", "_NOTE_OID", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Another document's files of the same name are there already (its mail may be gone); a check

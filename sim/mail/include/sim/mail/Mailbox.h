@@ -32,12 +32,14 @@ public:
     explicit Mailbox(const std::filesystem::path& path);
 
     // Reads every message in order. `visit` gets its location and bytes, which last until it
-    // returns. A file that starts with an mbox "From " line holds one message per such line;
-    // any other file is one message.
+    // returns. A file that starts with an mbox "From " line (after a UTF-8 byte-order mark, if
+    // any) holds one message per "From " line of a From line's form (StartsMboxMessage); any
+    // other file is one message. An mbox message's body lines
+    // escaped as ">From " are given back unescaped (UnquoteFromLines).
     void ForEach(const std::function<void(const MessageLocation&, std::string_view bytes)>& visit);
 
-    // The bytes of one message, read again; false when they can no longer be read whole. Safe to
-    // call from several threads at once.
+    // The bytes of one message, read again (unescaped as ForEach gives them); false when they can
+    // no longer be read whole. Safe to call from several threads at once.
     bool Read(const MessageLocation& location, std::string& bytes) const;
 
     // The file of a message, with its position for mbox files ("box#3").
@@ -68,6 +70,14 @@ private:
     std::vector<std::string> folders_;
     std::vector<std::string> problems_;
 };
+
+// Whether an mbox line starting with "From " starts a message: the sender (a token, "-" where
+// there is none), then a date (a time and a four-digit year among the words), or nothing after
+// an empty line or the sender "-".
+bool StartsMboxMessage(std::string_view line, bool afterEmptyLine);
+
+// Undoes the mboxrd escape in place: each line ">From ", ">>From ", ... loses one '>'.
+void UnquoteFromLines(std::string& message);
 
 // Whether `path` is a folder that lists as a Maildir (cur/ or new/ inside).
 bool IsMaildir(const std::filesystem::path& path);
