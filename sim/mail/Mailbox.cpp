@@ -60,8 +60,15 @@ std::string FolderFromMaildirName(const std::string& name) {
     return folder;
 }
 
+// A folder's name as a Notes folder title: "|" would part the title from its aliases ("A|B" is
+// the folder A, also called B), so it becomes the broken bar U+00A6, which looks the same.
+std::string TitleOf(std::string name) {
+    for (size_t at = 0; (at = name.find('|', at)) != std::string::npos; at += 2) name.replace(at, 1, "\xC2\xA6");
+    return name;
+}
+
 std::string Below(const std::string& folder, const std::string& name) {
-    return folder.empty() ? name : folder + "\\" + name;
+    return folder.empty() ? TitleOf(name) : folder + "\\" + TitleOf(name);
 }
 
 }  // namespace

@@ -143,6 +143,20 @@ TEST_F(MailImport, MaildirFoldersNestAndViewsStayInDateOrder) {
     EXPECT_EQ(subjectsByView["($All)"], (std::vector<std::string>{"early", "dev", "late"}));
 }
 
+// A "|" in a folder's name would part a Notes folder title from its aliases: the folder keeps
+// one title, with the broken bar in its place, and holds all its mail.
+TEST_F(MailImport, FolderNameWithABarStaysOneFolder) {
+    for (int i = 1; i <= 3; ++i)
+        Write("md/.A|B/cur/" + std::to_string(i), Message(std::to_string(i) + "@x", "mail " + std::to_string(i)));
+    Write("md/cur/0", Message("0@x", "inbox"));
+    sim::Database& db = sim::CreateDatabase("mail.nsf");
+    sim::mail::Import(db, {dir_ / "md"});
+    std::map<std::string, size_t> entriesByFolder;
+    for (auto& [viewId, entries] : db.collections)
+        entriesByFolder[Text(*db.FindNote(viewId), "$TITLE")] += entries.size();
+    EXPECT_EQ(entriesByFolder, (std::map<std::string, size_t>{{"($All)", 4}, {"($Inbox)", 1}, {"A\xC2\xA6" "B", 3}}));
+}
+
 TEST_F(MailImport, FilesWithoutMailAreSkippedByName) {
     fs::path empty = Write("empty.eml", "\n\n");
     fs::path prose = Write("notes.txt", "just some words\nover lines\n");
