@@ -47,6 +47,16 @@ void MakeValidFileName(std::string& text) {
     if (!out.empty()) text = out;
 }
 
+std::string ShortenedName(const std::string& name, std::size_t limit) {
+    if (name.size() <= limit) return name;
+    const std::size_t dot = name.rfind('.');
+    std::string extension = dot != std::string::npos && dot > 0 && name.size() - dot <= 17 ? name.substr(dot) : "";
+    if (extension.size() >= limit) extension.clear();
+    std::string stem = name.substr(0, limit - extension.size());
+    while (!stem.empty() && (stem.back() == ' ' || stem.back() == '.')) stem.pop_back();  // Windows drops them
+    return (stem.empty() ? std::string("~") : stem) + extension;
+}
+
 std::string NumberedPath(const std::string& path, unsigned long number) {
     if (number <= 1) return path;
     const auto nameStart = path.rfind('\\') == std::string::npos ? 0 : path.rfind('\\') + 1;

@@ -27,6 +27,10 @@ std::string GuardSpecialName(std::string name);
 // empty is left as it was.
 void MakeValidFileName(std::string& text);
 
+// `name` cut to at most `limit` bytes, its extension (up to 16 bytes after the last dot) kept:
+// for a name the file system refuses for its length. A name that fits is returned as it is.
+std::string ShortenedName(const std::string& name, std::size_t limit);
+
 // `path` when no file or folder is there; otherwise the first free one of "name (2).ext",
 // "name (3).ext", ... The number goes before the extension of the last component; a name
 // without one (or whose only dot leads it) gets the number at its end. Used where an

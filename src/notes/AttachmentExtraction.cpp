@@ -8,6 +8,7 @@
 #include "notes/AttachmentSurvey.h"
 #include "notes/NotesDocument.h"
 #include "notes/NotesText.h"
+#include "platform/Platform.h"
 #include "platform/Text.h"
 #include "platform/WindowsPath.h"
 
@@ -27,10 +28,25 @@ bool UnusableAsItStands(const std::string& name) {
 // Extracts one file; `writtenName` is the name written below `folder`, never one of `taken`
 // (the names the document's earlier files were written under). Returns why it failed, nothing
 // on success.
+// The name a file is written under before it is moved to its own: as long as that name, so that
+// a name that fits the path limit never fails for it.
+std::string TemporaryName(const std::string& name) {
+    std::string temporary(name.size(), '~');
+    if (temporary.size() >= 3) temporary.replace(temporary.size() - 2, 2, "tm");
+    return temporary;
+}
+
+// The longest name a file of `folder` may have: a name of 255 characters, a path of 259.
+std::size_t LongestName(const std::string& folder) {
+    constexpr std::size_t kMaxComponent = 255, kMaxPath = 259;
+    return std::min(kMaxComponent, kMaxPath > folder.size() + 1 ? kMaxPath - folder.size() - 1 : std::size_t{1});
+}
+
+// Extracts one file; `writtenName` is the name written below `folder`, never one of `taken`
+// (the names the document's earlier files were written under). Returns why it failed, nothing
+// on success.
 std::optional<std::string> ExtractFile(NotesDocument& document, const AttachmentItem& file, const std::string& folder,
                                        const std::vector<std::string>& taken, std::string& writtenName) {
-    const std::string notesFolder = ToNotesText(folder);
-    // The target name, native; a name left as stored is handed to Notes in its own bytes.
     const auto extractAs = [&](const std::string& nativeTarget) -> std::optional<std::string> {
         std::string target = nativeTarget;
         if (document.keepExistingFiles) {
@@ -47,17 +63,28 @@ std::optional<std::string> ExtractFile(NotesDocument& document, const Attachment
                  ++number)
                 target = NumberedPath(nativeTarget, number);
         }
-        const std::string notesTarget = target == file.name ? file.storedName : ToNotesText(target);
-        const STATUS result =
-            NSFNoteExtractFile(document.note, file.item, (notesFolder + "\\" + notesTarget).c_str(), nullptr);
-        if (result != NOERROR) return NotesErrorText(result);
+        // Notes writes the file under a free temporary name, and it is then moved to its own: an
+        // entry at the temporary name (a link among them) is passed over, and a link at the
+        // file's name is replaced, never written through.
+        const std::optional<std::string> temporary = FirstFreePath(folder + "\\" + TemporaryName(target));
+        if (!temporary) return "the folder could not be searched for a free name";
+        const STATUS result = NSFNoteExtractFile(document.note, file.item, ToNotesText(*temporary).c_str(), nullptr);
+        if (result != NOERROR) {
+            platform::RemoveFile(*temporary);
+            return NotesErrorText(result);
+        }
+        if (!platform::MoveFileOver(*temporary, folder + "\\" + target)) {
+            platform::RemoveFile(*temporary);
+            return "the file could not be moved to its name";
+        }
         writtenName = target;
         return std::nullopt;
     };
     // The name is cleaned as native text: the group bytes of LMBCS are control bytes and
-    // would be cleaned away.
+    // would be cleaned away. A name too long for the file system is shortened.
     std::string cleaned = file.name;
     MakeValidFileName(cleaned);
+    cleaned = ShortenedName(cleaned, LongestName(folder));
     if (!extractAs(UnusableAsItStands(file.name) ? cleaned : file.name)) return std::nullopt;
     // Retry once under a name the file system accepts.
     return extractAs(cleaned);

@@ -48,7 +48,7 @@ bool WriteProfileString(const std::string& section, const std::string& key, cons
                         const std::string& file);
 
 // ---- file system ----
-enum : std::uint32_t { FILE_ATTRIBUTE_DIRECTORY_ = 0x10 };
+enum : std::uint32_t { FILE_ATTRIBUTE_DIRECTORY_ = 0x10, FILE_ATTRIBUTE_REPARSE_POINT_ = 0x400 };
 struct FindResult {
     bool found = false;
     std::uint32_t attributes = 0;
@@ -56,7 +56,8 @@ struct FindResult {
     // exists is not known. `found` is false then, but the name must not be taken for free.
     bool failed = false;
 };
-// A find-first on the unchanged path (wildcards allowed): names the entry itself.
+// A find-first on the unchanged path (wildcards allowed): names the entry itself, a link
+// (FILE_ATTRIBUTE_REPARSE_POINT_) as the link, even one that leads nowhere.
 FindResult FindFirstEntry(const std::string& path);
 
 // A native file or folder name as the characters the file system stores it as (UTF-8), and

@@ -129,12 +129,8 @@ TEST(HostileMail, StaysInsideTheBasePathAndIsDeletedOnlyWhenOnDisk) {
     const Scenario scenarios[] = {
         {"hostile names below a short base path", false, kHostileNames, {}, true, ""},
         {"a 300-character subject", false, {longName}, {}, false, "C:\\Archive\\Work\\" + longName},
-        {"a 300-character attachment name",
-         false,
-         {"a"},
-         {longName + ".txt"},
-         false,
-         "C:\\Archive\\Work\\_Attachments~\\a"},
+        // Shortened to what the file system takes, its extension kept: archived, then deleted.
+        {"a 300-character attachment name", false, {"a"}, {longName + ".txt"}, true, ""},
         {"hostile names below a 240-character base path", true, kHostileNames, {}, false, longBase + "\\Work\\"},
         {"a page that fits the path limit and its attachment that does not",
          true,

@@ -300,6 +300,23 @@ TEST_F(RunExportTest, TwoAttachmentsWithOneNameKeepBoth) {
     }
 }
 
+// Links planted in the archive are never written through: one at an attachment's name is
+// replaced by the file, and one that leads nowhere at a page's temporary name is a taken name.
+TEST_F(RunExportTest, LinksInTheArchiveAreNotFollowed) {
+    const std::filesystem::path outside = archive.Host("outside.txt");
+    archive.Write("outside.txt", "not the archive's");
+    archive.Write("Inbox\\_Attachments~\\Linked\\placeholder", "");
+    std::filesystem::create_symlink(outside, archive.Host("Inbox\\_Attachments~\\Linked\\a.txt"));
+    std::filesystem::create_symlink(archive.Host("nowhere"), archive.Host("Inbox\\Linked.~tm"));
+    Select({Mail("Linked").Attachment("a.txt", Content("mail's")).Id()});
+    ASSERT_TRUE(stowline::RunExport(job)) << job.ErrorText;
+    EXPECT_EQ(archive.Read("outside.txt"), "not the archive's");
+    EXPECT_FALSE(std::filesystem::is_symlink(archive.Host("Inbox\\_Attachments~\\Linked\\a.txt")));
+    EXPECT_EQ(archive.Read("Inbox\\_Attachments~\\Linked\\a.txt"), "mail's");
+    EXPECT_NE(archive.Read("Inbox\\Linked.htm").find("a.txt</a>"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_symlink(archive.Host("Inbox\\Linked.~tm")));  // left as it was
+}
+
 // A selection may name any note: views, folders and other design notes are passed over and
 // counted, never written or deleted.
 TEST_F(RunExportTest, SelectedViewsAndFoldersAreNeitherArchivedNorDeleted) {

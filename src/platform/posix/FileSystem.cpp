@@ -23,6 +23,13 @@ std::uint32_t AttributesOf(const struct stat& st) {
     return S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY_ : 0x80u;  // FILE_ATTRIBUTE_NORMAL
 }
 
+// A symbolic link is an entry of its own, as FindFirstFile reports one: whatever it leads to,
+// even nothing. (Looked at directly: the link is what matters, not the seam's view of files.)
+bool IsLink(const std::string& hostPath) {
+    struct stat st {};
+    return ::lstat(hostPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 std::string Parent(const posix::HostPath& host) {
     if (host.components.size() <= 1) return host.root.empty() ? "." : host.root;
     const auto slash = host.path.rfind('/');
@@ -58,14 +65,21 @@ FindResult FindFirstEntry(const std::string& path) {
     const std::string last = host.components.empty() ? "." : host.components.back();
     if (!HasWildcard(last)) {
         // Resolving looked at the entry, or at a folder that holds no name like it, already.
-        if (entry.state == posix::Entry::Absent) return result;
+        const auto link = [&] {
+            result.found = true;
+            result.failed = false;
+            result.attributes = FILE_ATTRIBUTE_REPARSE_POINT_;
+            return result;
+        };
+        if (entry.state == posix::Entry::Absent) return IsLink(host.path) ? link() : result;
         struct stat st = entry.st;
         if (entry.state != posix::Entry::Present && ops.stat(host.path.c_str(), &st) != 0) {
-            result.failed = !IsAbsent(errno);
-            return result;
+            const bool absent = IsAbsent(errno);
+            result.failed = !absent;
+            return absent && IsLink(host.path) ? link() : result;
         }
         result.found = true;
-        result.attributes = AttributesOf(st);
+        result.attributes = AttributesOf(st) | (IsLink(host.path) ? FILE_ATTRIBUTE_REPARSE_POINT_ : 0);
         return result;
     }
     const std::string dir = Parent(host);
@@ -82,12 +96,17 @@ FindResult FindFirstEntry(const std::string& path) {
         struct stat st {};
         const std::string full = dir == "/" ? "/" + name : dir + "/" + name;
         if (ops.stat(full.c_str(), &st) != 0) {
+            if (IsLink(full)) {  // a link that leads nowhere
+                result.found = true;
+                result.attributes = FILE_ATTRIBUTE_REPARSE_POINT_;
+                break;
+            }
             if (IsAbsent(errno)) continue;  // gone since it was listed
             result.failed = true;
             break;
         }
         result.found = true;
-        result.attributes = AttributesOf(st);
+        result.attributes = AttributesOf(st) | (IsLink(full) ? FILE_ATTRIBUTE_REPARSE_POINT_ : 0);
         break;
     }
     ops.closedir(d);
