@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <unordered_map>
 
 #include "index/IndexPage.h"
 #include "files/WholeFile.h"
@@ -31,6 +32,12 @@ std::string RelativePath(const std::string& folder, const std::string& base) {
 }
 
 // Writes an index file whole or not at all, through "<name>.new" beside it.
+// A name as EqualsNoCase compares it.
+std::string UpperAscii(std::string name) {
+    for (char& c : name) c = text::AsciiUpper(c);
+    return name;
+}
+
 bool Replace(const std::string& path, const std::string& content) {
     return WriteWholeFile(path, path + ".new", content).result == WholeFileResult::Written;
 }
@@ -85,14 +92,17 @@ std::string ArchiveIndex::WriteFolder(Folder& folder, const std::string& basePat
         return Quoted(pagePath) + " is not an index page (a page of that name is in the way)";
 
     std::vector<IndexEntry> entries = ParseIndexEntries(stored);
-    // The run's rows move over rather than being copied: with their search words they are
-    // the bulk of what the index holds.
-    for (auto& added : folder.added) {
-        entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                     [&](const IndexEntry& e) { return text::EqualsNoCase(e.file, added.file); }),
-                      entries.end());
-        entries.push_back(std::move(added));
-    }
+    // A page's row is the one its last write gave: the rows of earlier runs and earlier rows of
+    // this run for a page of the same name (letters in either case) drop out, looked up by name
+    // in one pass. The run's rows move over rather than being copied: with their search words
+    // they are the bulk of what the index holds.
+    std::unordered_map<std::string, std::size_t> lastRow;
+    for (std::size_t i = 0; i < folder.added.size(); ++i) lastRow[UpperAscii(folder.added[i].file)] = i;
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [&](const IndexEntry& e) { return lastRow.count(UpperAscii(e.file)) != 0; }),
+                  entries.end());
+    for (std::size_t i = 0; i < folder.added.size(); ++i)
+        if (lastRow.at(UpperAscii(folder.added[i].file)) == i) entries.push_back(std::move(folder.added[i]));
     std::vector<IndexEntry>().swap(folder.added);
     // Pages the user removed drop out.
     entries.erase(std::remove_if(entries.begin(), entries.end(),

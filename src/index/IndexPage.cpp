@@ -184,7 +184,9 @@ std::string BuildFolderIndexPage(const std::string& title, const std::string& ho
     std::string page;
     page.reserve(2048 + entries.size() * 200);
     const std::string shownTitle = Escaped(platform::NativeNameToUtf8(title));
-    page += "<html>\n<head>\n<title>" + shownTitle + "</title>\n";
+    // The index is ASCII (other characters as references and escapes), which UTF-8 reads as
+    // it is; declared, so that no browser guesses another code page for it or its data.
+    page += "<html>\n<head>\n<meta charset=\"utf-8\">\n<title>" + shownTitle + "</title>\n";
     page += kStyle;
     page += kFolderStyle;
     page += "</head>\n<body>\n<p><a href=\"" + HrefEscaped(home) + "\">All archived folders</a></p>\n";
@@ -202,14 +204,14 @@ std::string BuildFolderIndexPage(const std::string& title, const std::string& ho
     }
     page += "</tbody>\n</table>\n</noscript>\n<script src=\"";
     page += kIndexDataName;
-    page += "\"></script>\n";
+    page += "\" charset=\"utf-8\"></script>\n";
     page += kSearchScript;
     page += "</body>\n</html>\n";
     return page;
 }
 
 std::string BuildBaseIndexPage(const std::vector<IndexFolder>& folders) {
-    std::string page = "<html>\n<head>\n<title>Archived folders</title>\n";
+    std::string page = "<html>\n<head>\n<meta charset=\"utf-8\">\n<title>Archived folders</title>\n";
     page += kStyle;
     page += "</head>\n<body>\n<h1>Archived folders</h1>\n<ul>\n";
     // Each folder's list item stays open for the folders inside it; a folder that holds indexed

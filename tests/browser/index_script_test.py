@@ -1,0 +1,96 @@
+#!/usr/bin/env python3
+"""A mail's subject written to run a script from the archive's index: CJK letters, a bullet,
+then a quote and brackets that would close the index data's string and row and start a script
+if a browser decoded the data in a code page in which the escaping backslash joins the
+character before it. The mail is archived with the index by the command line and the index
+page opened in headless Chromium: no script of the subject may run, and the row must show the
+subject as the mail has it."""
+
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+import urllib.parse
+from xml.sax.saxutils import escape
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from WebDriver import Browser  # noqa: E402
+
+SUBJECT = "\u30c6\u30b9\u30c8\u8868\u793a \u2022 \"]];window.PWN=1;x=[0,//"
+
+DXL = """<?xml version="1.0" encoding="UTF-8"?>
+<database xmlns="http://www.lotus.com/dxl" version="9.0" replicaid="85258EC9001D4368" title="hostile">
+ <note class="document">
+  <noteinfo noteid="8FA" unid="0D31AA1C1CEEB49A69FC5EA14366D54F" sequence="1">
+   <created><datetime>20261210T101500,00+01</datetime></created>
+  </noteinfo>
+  <item name="Form" summary="true"><text>Memo</text></item>
+  <item name="From" summary="true" names="true"><text>Eve &lt;eve@example.com&gt;</text></item>
+  <item name="Subject" summary="true"><text>%s</text></item>
+  <item name="PostedDate"><datetime>20261210T101500,00+01</datetime></item>
+  <item name="Body"><richtext><pardef id="1"/><par def="1">hello</par></richtext></item>
+ </note>
+ <folder name="Work">
+  <noteinfo noteid="8FE" unid="85258EC9001D436885258EC9001DA036" sequence="1"/>
+  <item name="$TITLE" summary="true"><text>Work</text></item>
+  <item name="$Flags" summary="true"><text>F</text></item>
+  <entries xmlns="urn:stowline:dxl"><entry id="8FA"/></entries>
+ </folder>
+</database>
+""" % escape(SUBJECT)
+
+STATE = """
+var done = arguments[arguments.length - 1];
+requestAnimationFrame(function () { requestAnimationFrame(function () {
+  var rows = document.querySelectorAll("#pages tbody tr"), subjects = [];
+  for (var i = 0; i < rows.length; i++) subjects.push(rows[i].cells[2].textContent);
+  done({pwned: typeof window.PWN !== "undefined", subjects: subjects, charset: document.characterSet});
+}); });
+"""
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--cli", required=True)
+    args = parser.parse_args()
+    failures = []
+    with tempfile.TemporaryDirectory(prefix="stowline-hostile-") as root:
+        drive = os.path.join(root, "c")
+        os.makedirs(os.path.join(drive, "Config"))
+        os.makedirs(os.path.join(drive, "Archive"))
+        with open(os.path.join(root, "registry.reg"), "wb") as f:
+            f.write(b"REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\SOFTWARE\\Corvane\\Stowline]\r\n"
+                    b"\"ConfigPath\"=\"C:\\\\Config\"\r\n")
+        with open(os.path.join(drive, "Config", "Stowline.ini"), "wb") as f:
+            f.write(b"[Stowline Settings]\r\nBasePath=C:\\Archive\r\nDetachMethodEvalString=UNID\r\n"
+                    b"TextFileNameEvalString=UNID\r\nDelMsgAfterArc=0\r\nDelViewFoldersAfterArc=0\r\n"
+                    b"PromptDelMsg=0\r\nPromptDelViewFolders=0\r\nWriteIndex=1\r\n")
+        open(os.path.join(root, "notes.ini"), "w").close()
+        db = os.path.join(root, "hostile.dxl")
+        with open(db, "w", encoding="utf-8") as f:
+            f.write(DXL)
+        env = dict(os.environ, STOWLINE_DRIVE_C=drive, STOWLINE_REGISTRY=os.path.join(root, "registry.reg"),
+                   NOTES_INI=os.path.join(root, "notes.ini"))
+        done = subprocess.run([args.cli, "archive-view", "--db", db, "--view", "Work"], env=env,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        if done.returncode != 0:
+            print("stowline archive-view: %d\n%s" % (done.returncode, done.stdout))
+            return 1
+        index = os.path.join(drive, "Archive", "Work", "index.htm")
+        with Browser() as browser:
+            browser.open("file://" + urllib.parse.quote(index))
+            state = browser.run_async(STATE)
+        if state["pwned"]:
+            failures.append("the subject's script ran")
+        if state["subjects"] != [SUBJECT]:
+            failures.append("the rows show %r, not the subject %r" % (state["subjects"], SUBJECT))
+        if state["charset"] != "UTF-8":
+            failures.append("the index was read as %s" % state["charset"])
+    for failure in failures:
+        print("FAIL " + failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
