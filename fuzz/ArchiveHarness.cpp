@@ -62,6 +62,10 @@ const posix::FileOps kWatched{
         Watch("file removed", path);
         return posix::RealFileOps().unlink(path);
     },
+    [](const char* from, const char* to) {
+        Watch("file moved", to);
+        return posix::RealFileOps().renameNew(from, to);
+    },
 };
 
 std::string ReadFile(const fs::path& path) {

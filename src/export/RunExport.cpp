@@ -87,6 +87,9 @@ std::string EvaluateName(const NotesDocument& document, const DocumentRecord& re
     throw Stop{reason};
 }
 
+// How often a name found free may turn out taken (by another run) before the run gives up.
+constexpr unsigned kNameAttempts = 100;
+
 class Run {
 public:
     Run(ExportJob& job, ArchiveIndex* index) : job_(job), armed_(job.DeletionArmed()), index_(index) {}
@@ -222,10 +225,16 @@ private:
 
         const std::string fileName = EvaluateName(document, record, job_.TextFileNameEvalString, "file name");
         std::string path = viewFolder + "\\" + fileName + ".htm";
-        // With deletion armed an earlier archive must survive: its mail may be gone already.
-        if (armed_) path = FreePath(path);
-
-        archived.htmlBytes = WritePage(path, GetHtmlPage(record, viewFolder, attachments, pictures), record.Date());
+        const std::string page = GetHtmlPage(record, viewFolder, attachments, pictures);
+        // With deletion armed an earlier archive must survive: its mail may be gone already. A
+        // name another run takes between the look and the move is passed over for the next.
+        std::optional<std::uint64_t> written;
+        for (unsigned attempt = 0; !written; ++attempt) {
+            if (attempt == kNameAttempts) throw Stop{"Unable to find a free name for the output file " + Quoted(path)};
+            if (armed_) path = FreePath(path);
+            written = WritePage(path, page, record.Date(), armed_);
+        }
+        archived.htmlBytes = *written;
         archived.htmlPath = path;
         if (index_) index_->Add(viewFolder, path, record, attachments.size());
         return archived;
@@ -252,9 +261,13 @@ private:
                 path = folder + "\\" + name + picture.extension;
             } while (taken(path));
             std::optional<std::string> free = path;
-            if (armed_) free = FirstFreePath(path);
             const std::string temporary = path.substr(0, path.size() - picture.extension.size()) + "~tm";
-            const WholeFile written = free ? WriteWholeBytes(*free, temporary, picture.bytes, record.Date()) : WholeFile{};
+            WholeFile written{WholeFileResult::NameTaken};
+            for (unsigned attempt = 0; written.result == WholeFileResult::NameTaken && attempt < kNameAttempts;
+                 ++attempt) {
+                if (armed_) free = FirstFreePath(*free);
+                written = free ? WriteWholeBytes(*free, temporary, picture.bytes, record.Date(), armed_) : WholeFile{};
+            }
             if (written.result != WholeFileResult::Written || written.bytes != picture.bytes.size()) {
                 archived.attachmentsComplete = false;
                 archived.unwritten.push_back("Unable to write the picture " + Quoted(path) + ".");
@@ -270,12 +283,14 @@ private:
     // Writes the page whole or not at all (files/WholeFile.h), through a temporary file of the
     // same length as the page's name, so that a page that fits the path limit never fails for
     // it; pages end in ".htm", so no page takes that name. Returns the bytes on disk; throws Stop.
-    static std::uint64_t WritePage(const std::string& path, const std::string& content,
-                                   const std::optional<platform::LocalTime>& date) {
+    // With `keepExisting`, nothing when the name was taken before the page could take it.
+    static std::optional<std::uint64_t> WritePage(const std::string& path, const std::string& content,
+                                                  const std::optional<platform::LocalTime>& date, bool keepExisting) {
         const std::string temporary = path.substr(0, path.size() - 3) + "~tm";
-        const WholeFile page = WriteWholeFile(path, temporary, content, date);
+        const WholeFile page = WriteWholeFile(path, temporary, content, date, keepExisting);
         switch (page.result) {
             case WholeFileResult::Written: return page.bytes;
+            case WholeFileResult::NameTaken: return std::nullopt;
             case WholeFileResult::NameUnknown:
                 throw Stop{"Unable to find out whether the output file " + Quoted(temporary) + " exists"};
             case WholeFileResult::NotCreated: throw Stop{"Unable to create or open output file " + Quoted(path)};

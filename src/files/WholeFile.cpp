@@ -6,7 +6,7 @@ namespace stowline {
 
 namespace {
 WholeFile WriteWhole(const std::string& path, const std::string& temporary, const std::string& content,
-                     const std::optional<platform::LocalTime>& date, bool binary) {
+                     const std::optional<platform::LocalTime>& date, bool binary, bool keepExisting) {
     platform::TextFile file;
     std::string written = temporary;
     // Creating fails when the name is taken: the first free name is looked for only then.
@@ -18,7 +18,17 @@ WholeFile WriteWhole(const std::string& path, const std::string& temporary, cons
     }
     const bool wrote = binary ? file.WriteBytes(content) : file.Write(content);
     if (wrote && date) file.SetModificationTime(*date);
-    if (!file.Close() || !wrote || !platform::MoveFileOver(written, path)) {
+    if (!file.Close() || !wrote) {
+        platform::RemoveFile(written);
+        return {WholeFileResult::NotWritten};
+    }
+    if (keepExisting) {
+        const int moved = platform::MoveFileNew(written, path);
+        if (moved != 0) {
+            platform::RemoveFile(written);
+            return {moved == platform::EEXIST_ ? WholeFileResult::NameTaken : WholeFileResult::NotWritten};
+        }
+    } else if (!platform::MoveFileOver(written, path)) {
         platform::RemoveFile(written);
         return {WholeFileResult::NotWritten};
     }
@@ -27,13 +37,13 @@ WholeFile WriteWhole(const std::string& path, const std::string& temporary, cons
 }  // namespace
 
 WholeFile WriteWholeFile(const std::string& path, const std::string& temporary, const std::string& content,
-                         const std::optional<platform::LocalTime>& date) {
-    return WriteWhole(path, temporary, content, date, false);
+                         const std::optional<platform::LocalTime>& date, bool keepExisting) {
+    return WriteWhole(path, temporary, content, date, false, keepExisting);
 }
 
 WholeFile WriteWholeBytes(const std::string& path, const std::string& temporary, const std::string& bytes,
-                          const std::optional<platform::LocalTime>& date) {
-    return WriteWhole(path, temporary, bytes, date, true);
+                          const std::optional<platform::LocalTime>& date, bool keepExisting) {
+    return WriteWhole(path, temporary, bytes, date, true, keepExisting);
 }
 
 }  // namespace stowline

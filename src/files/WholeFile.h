@@ -16,6 +16,7 @@ enum class WholeFileResult {
     NameUnknown,  // the temporary's name was taken, and whether another is free is not known
     NotCreated,   // no temporary file could be created
     NotWritten,   // writing, closing or moving it failed; it is gone again
+    NameTaken,    // kept existing files: the name was taken before the file could be moved to it
 };
 
 struct WholeFile {
@@ -29,12 +30,14 @@ struct WholeFile {
 // first free name for it is taken instead. With `date`, the file is dated before it is moved
 // (it keeps the time of writing when the date cannot be set). The old file, if any, is left as
 // it was unless the result is Written.
+// With `keepExisting`, a file at `path` is never replaced: the result is NameTaken when one is
+// there by the time the file is moved (another run may have taken the name since it was free).
 WholeFile WriteWholeFile(const std::string& path, const std::string& temporary, const std::string& content,
-                         const std::optional<platform::LocalTime>& date = std::nullopt);
+                         const std::optional<platform::LocalTime>& date = std::nullopt, bool keepExisting = false);
 
 // The same for bytes stored as they are (no line-end translation): pictures taken out of a
 // document.
 WholeFile WriteWholeBytes(const std::string& path, const std::string& temporary, const std::string& bytes,
-                          const std::optional<platform::LocalTime>& date = std::nullopt);
+                          const std::optional<platform::LocalTime>& date = std::nullopt, bool keepExisting = false);
 
 }  // namespace stowline

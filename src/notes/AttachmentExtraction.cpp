@@ -28,11 +28,15 @@ bool UnusableAsItStands(const std::string& name) {
 // Extracts one file; `writtenName` is the name written below `folder`, never one of `taken`
 // (the names the document's earlier files were written under). Returns why it failed, nothing
 // on success.
+// How often a name found free may turn out taken (by another run) before the file is given up.
+constexpr unsigned kNameAttempts = 100;
+
 // The name a file is written under before it is moved to its own: as long as that name, so that
 // a name that fits the path limit never fails for it.
 std::string TemporaryName(const std::string& name) {
-    std::string temporary(name.size(), '~');
-    if (temporary.size() >= 3) temporary.replace(temporary.size() - 2, 2, "tm");
+    std::string temporary(std::max<std::size_t>(name.size(), 3), '~');
+    temporary.replace(temporary.size() - 2, 2, "tm");
+    if (platform::text::EqualsNoCase(temporary, name)) temporary.front() = '_';  // never the name itself
     return temporary;
 }
 
@@ -73,12 +77,28 @@ std::optional<std::string> ExtractFile(NotesDocument& document, const Attachment
             platform::RemoveFile(*temporary);
             return NotesErrorText(result);
         }
-        if (!platform::MoveFileOver(*temporary, folder + "\\" + target)) {
-            platform::RemoveFile(*temporary);
-            return "the file could not be moved to its name";
+        if (!document.keepExistingFiles) {
+            if (!platform::MoveFileOver(*temporary, folder + "\\" + target)) {
+                platform::RemoveFile(*temporary);
+                return "the file could not be moved to its name";
+            }
+            writtenName = target;
+            return std::nullopt;
         }
-        writtenName = target;
-        return std::nullopt;
+        // A name another run takes between the look and the move is passed over for the next.
+        for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
+            const int moved = platform::MoveFileNew(*temporary, folder + "\\" + target);
+            if (moved == 0) {
+                writtenName = target;
+                return std::nullopt;
+            }
+            if (moved != platform::EEXIST_) break;
+            const std::optional<std::string> free = FirstFreePath(folder + "\\" + target);
+            if (!free) break;
+            target = free->substr(std::min(free->size(), folder.size() + 1));
+        }
+        platform::RemoveFile(*temporary);
+        return "the file could not be moved to a free name";
     };
     // The name is cleaned as native text: the group bytes of LMBCS are control bytes and
     // would be cleaned away. A name too long for the file system is shortened.

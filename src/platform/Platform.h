@@ -103,6 +103,9 @@ private:
 
 // Moves a file to `to` in one step, replacing a file of that name; false leaves both as they were.
 bool MoveFileOver(const std::string& from, const std::string& to);
+// Moves `from` to `to` only if nothing is there: 0, EEXIST_ when the name is taken (another
+// process may have taken it since it was seen free), another errno-style code on failure.
+int MoveFileNew(const std::string& from, const std::string& to);
 // Deletes one file.
 bool RemoveFile(const std::string& path);
 

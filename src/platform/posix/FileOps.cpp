@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cerrno>
 #include <vector>
 
@@ -12,6 +13,7 @@ namespace platform::posix {
 namespace {
 int RealOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 int RealStat(const char* path, struct stat* st) { return ::stat(path, st); }
+int RealRenameNew(const char* from, const char* to) { return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE); }
 
 enum Op {
     kOpen,
@@ -26,10 +28,12 @@ enum Op {
     kClosedir,
     kRename,
     kUnlink,
+    kRenameNew,
     kOps
 };
 constexpr const char* kNames[kOps] = {"open", "create",   "write",   "read",     "close",  "mkdir",
-                                      "stat", "futimens", "opendir", "closedir", "rename", "unlink"};
+                                      "stat", "futimens", "opendir", "closedir", "rename", "unlink",
+                                      "renamenew"};
 
 struct Fault {
     Op op;
@@ -84,12 +88,13 @@ const FileOps kChecked{
     },
     [](const char* from, const char* to) -> int { return Fails(kRename) ? -1 : ::rename(from, to); },
     [](const char* path) -> int { return Fails(kUnlink) ? -1 : ::unlink(path); },
+    [](const char* from, const char* to) -> int { return Fails(kRenameNew) ? -1 : RealRenameNew(from, to); },
 };
 }  // namespace
 
 const FileOps& RealFileOps() {
     static const FileOps real{RealOpen,   ::write,   ::read,     ::close,  ::mkdir, RealStat,
-                              ::futimens, ::opendir, ::closedir, ::rename, ::unlink};
+                              ::futimens, ::opendir, ::closedir, ::rename, ::unlink, RealRenameNew};
     return real;
 }
 

@@ -25,6 +25,8 @@ struct FileOps {
     int (*closedir)(DIR* dir);
     int (*rename)(const char* from, const char* to);
     int (*unlink)(const char* path);
+    // rename that never replaces: -1 and EEXIST when `to` is taken.
+    int (*renameNew)(const char* from, const char* to);
 };
 
 // The table in use: the real calls, counted and failed by name (below). Replace entries to

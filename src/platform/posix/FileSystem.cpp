@@ -147,7 +147,10 @@ bool TextFile::OpenWith(const std::string& path, int how) {
     if (host.error != winpath::PathError::None || host.parsed.trailingSeparator || host.components.empty())
         return false;
     const int fd = posix::Ops().open(host.path.c_str(), O_WRONLY | O_CREAT | how | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        if (errno == EEXIST) posix::NoteForeignChange(host.path);  // a name another process took
+        return false;
+    }
     posix::NoteCreated(host.path);
     handle_ = new int(fd);
     return true;
@@ -207,6 +210,21 @@ bool MoveFileOver(const std::string& from, const std::string& to) {
     if (posix::Ops().rename(source.path.c_str(), target.path.c_str()) != 0) return false;
     posix::NoteMoved(source.path, target.path);
     return true;
+}
+
+int MoveFileNew(const std::string& from, const std::string& to) {
+    const auto source = posix::ResolveHostPath(from);
+    const auto target = posix::ResolveHostPath(to);
+    if (source.error != winpath::PathError::None || target.error != winpath::PathError::None ||
+        source.components.empty() || target.components.empty())
+        return EINVAL_;
+    if (posix::Ops().renameNew(source.path.c_str(), target.path.c_str()) != 0) {
+        if (errno != EEXIST) return errno;
+        posix::NoteForeignChange(target.path);
+        return EEXIST_;
+    }
+    posix::NoteMoved(source.path, target.path);
+    return 0;
 }
 
 bool RemoveFile(const std::string& path) {

@@ -216,6 +216,8 @@ void NoteRemoved(const std::string& hostPath) {
     NoteChange(place.first, [&](FoldedNames& names) { names.erase(FoldedHash(place.second)); });
 }
 
+void NoteForeignChange(const std::string& hostPath) { Indexes().erase(FolderAndName(hostPath).first); }
+
 void NoteMoved(const std::string& fromHostPath, const std::string& toHostPath) {
     const auto from = FolderAndName(fromHostPath);
     const auto to = FolderAndName(toHostPath);

@@ -32,6 +32,9 @@ void NoteCreatedDirectory(const std::string& hostPath);
 // The same for a file it removed, or moved to another name: a folder through which every page
 // passes under a temporary name would otherwise keep that name too, for every page.
 void NoteRemoved(const std::string& hostPath);
+// Another process changed the folder of `hostPath` (a name found free was taken): what is
+// known of the folder's names is read again when next needed.
+void NoteForeignChange(const std::string& hostPath);
 void NoteMoved(const std::string& fromHostPath, const std::string& toHostPath);
 
 // Windows' comparison of two stored names (ASCII letters folded).

@@ -115,6 +115,17 @@ bool MoveFileOver(const std::string& from, const std::string& to) {
     return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
 }
 
+int MoveFileNew(const std::string& from, const std::string& to) {
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return 0;
+    switch (GetLastError()) {
+        case ERROR_ALREADY_EXISTS:
+        case ERROR_FILE_EXISTS: return EEXIST_;
+        case ERROR_ACCESS_DENIED: return EACCES_;
+        case ERROR_DISK_FULL: return ENOSPC_;
+        default: return EINVAL_;
+    }
+}
+
 bool RemoveFile(const std::string& path) { return DeleteFileA(path.c_str()) != FALSE; }
 
 std::optional<std::uint64_t> FileSize(const std::string& path) {
