@@ -11,6 +11,7 @@
 
 #include "Command.h"
 #include "DatabaseFile.h"
+#include "DatabaseLock.h"
 #include "addin/AddinStartup.h"
 #include "addin/DTMenuProc.h"
 #include "platform/Platform.h"
@@ -180,6 +181,13 @@ int RunArchive(const ArchiveRequest& r, int item) {
                          "--delete-messages off --delete-folders off), or import it into a database file\n";
             return 1;
         }
+    }
+    // A database file is held from before it is read until after it is saved: another command
+    // saving it meanwhile would be undone by this one's save, or undo it.
+    std::unique_ptr<DatabaseLock> lock;
+    if (!IsMailbox(r.dbFile)) {
+        lock = DatabaseLock::Acquire(command, r.dbFile, std::cerr);
+        if (!lock) return 1;
     }
     sim::Database* db = OpenDatabase(command, r.dbFile, std::cerr);
     if (!db) return 1;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "DatabaseLock.h"
 #include "sim/Lmbcs.h"
 #include "sim/Model.h"
 #include "sim/Time.h"
@@ -38,6 +39,9 @@ void NewDatabase(const std::string& file, sim::Database& db) {
 }  // namespace
 
 int RunImport(const ImportRequest& request, std::ostream& out, std::ostream& err) {
+    // Held until the saved file is in place: a run on the database meanwhile would save over it.
+    const std::unique_ptr<DatabaseLock> lock = DatabaseLock::Acquire("import", request.dbFile, err);
+    if (!lock) return 1;
     sim::Database db;
     std::string error;
     std::error_code ec;
@@ -90,4 +94,5 @@ void AddImportCommand(CLI::App& app, int& exitCode) {
 }  // namespace stowline::cli
 
 #include "Command.h"
+#include "DatabaseLock.h"
 static const stowline::cli::Registration importRegistration{"import", stowline::cli::AddImportCommand};

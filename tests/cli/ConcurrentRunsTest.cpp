@@ -8,6 +8,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "support/CliSandbox.h"
 
@@ -16,12 +17,12 @@ namespace {
 namespace fs = std::filesystem;
 
 // A database file of `count` mails, all with one subject (so with one page name), each body
-// holding its own token, filed in the folder Work.
-std::string Database(const std::string& name, int count) {
+// holding its own token, filed in the folder Work (or in the folders named, a share each).
+std::string Database(const std::string& name, int count, const std::vector<std::string>& folders = {"Work"}) {
     std::string dxl =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<database xmlns=\"http://www.lotus.com/dxl\" version=\"9.0\" "
         "replicaid=\"85258EC9001D4368\" title=\"" + name + "\">\n";
-    std::string entries;
+    std::vector<std::string> entries;
     for (int i = 0; i < count; ++i) {
         char id[16], unid[40];
         std::snprintf(id, sizeof id, "%X", 0x900 + 4 * i);
@@ -32,12 +33,20 @@ std::string Database(const std::string& name, int count) {
                "<item name=\"Subject\" summary=\"true\"><text>Same</text></item>"
                "<item name=\"Body\"><richtext><pardef id=\"1\"/><par def=\"1\">token " +
                name + "-" + std::to_string(i) + "</par></richtext></item></note>\n";
-        entries += "<entry id=\"" + std::string(id) + "\"/>";
+        entries.push_back("<entry id=\"" + std::string(id) + "\"/>");
     }
-    dxl += " <folder name=\"Work\"><noteinfo noteid=\"8FE\" unid=\"85258EC9001D436885258EC9001DA036\" "
-           "sequence=\"1\"/><item name=\"$TITLE\"><text>Work</text></item><item name=\"$Flags\"><text>F</text></item>"
-           "<entries xmlns=\"urn:stowline:dxl\">" + entries + "</entries></folder>\n</database>\n";
-    return dxl;
+    for (std::size_t f = 0; f < folders.size(); ++f) {
+        std::string listed;
+        for (std::size_t i = f; i < entries.size(); i += folders.size()) listed += entries[i];
+        char id[16], unid[40];
+        std::snprintf(id, sizeof id, "%X", 0x8F2 + 4 * static_cast<unsigned>(f));
+        std::snprintf(unid, sizeof unid, "85258EC9001D436885258EC9%08X", static_cast<unsigned>(f + 1));
+        dxl += " <folder name=\"" + folders[f] + "\"><noteinfo noteid=\"" + id + "\" unid=\"" + unid +
+               "\" sequence=\"1\"/><item name=\"$TITLE\"><text>" + folders[f] +
+               "</text></item><item name=\"$Flags\"><text>F</text></item><entries xmlns=\"urn:stowline:dxl\">" +
+               listed + "</entries></folder>\n";
+    }
+    return dxl + "</database>\n";
 }
 
 // Two databases archived at once into one folder, deletion armed, pages named by the one
@@ -76,6 +85,99 @@ TEST(ConcurrentRuns, TwoArmedRunsIntoOneFolderKeepEveryPage) {
         }
         EXPECT_EQ(std::set<std::string>(onPages.begin(), onPages.end()), tokens);
         EXPECT_EQ(onPages.size(), tokens.size());
+        if (HasFailure()) break;
+    }
+}
+
+// The tokens of the pages below `folder`.
+std::multiset<std::string> PageTokens(const fs::path& folder) {
+    std::multiset<std::string> tokens;
+    if (!fs::exists(folder)) return tokens;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        if (e.path().extension() != ".htm" || e.path().filename() == "index.htm") continue;
+        const std::string page = testsupport::ReadFile(e.path());
+        const auto at = page.find("token ");
+        if (at != std::string::npos) tokens.insert(page.substr(at, page.find('<', at) - at));
+    }
+    return tokens;
+}
+
+// The tokens of the mails a database file holds.
+std::set<std::string> HeldTokens(const fs::path& dxl) {
+    std::set<std::string> tokens;
+    const std::string text = testsupport::ReadFile(dxl);
+    for (auto at = text.find("token "); at != std::string::npos; at = text.find("token ", at + 1))
+        tokens.insert(text.substr(at, text.find('<', at) - at));
+    return tokens;
+}
+
+// Two armed runs on one database, on two of its folders: each run's deletions stay done (a save
+// never undoes the other's), and every mail gone from the database has its page. A run may
+// also be refused while the other holds the database; then it changed nothing.
+TEST(ConcurrentRuns, TwoArmedRunsOnOneDatabaseKeepEachOthersDeletions) {
+    constexpr int kMails = 300, kRepeats = 20;
+    for (int repeat = 0; repeat < kRepeats; ++repeat) {
+        SCOPED_TRACE("repetition " + std::to_string(repeat + 1));
+        testsupport::CliSandbox cli;
+        cli.WriteSettings(
+            "[Stowline Settings]\r\nBasePath=C:\\Archive\r\nDelMsgAfterArc=1\r\nPromptDelMsg=0\r\n"
+            "DelViewFoldersAfterArc=0\r\nPromptDelViewFolders=0\r\nDetachMethodEvalString=UNID\r\n"
+            "TextFileNameEvalString=UNID\r\n");
+        const fs::path db = cli.Root() / "mail.dxl";
+        std::ofstream(db, std::ios::binary) << Database("mail", kMails, {"A", "B"});
+        const std::set<std::string> before = HeldTokens(db);
+        std::vector<pid_t> runs;
+        for (const char* folder : {"A", "B"})
+            runs.push_back(cli.Start({"archive-view", "--db", db.string(), "--view", folder, "--answer", "ok"}));
+        std::vector<int> status;
+        for (pid_t run : runs) status.push_back(testsupport::CliSandbox::Wait(run));
+        const std::set<std::string> after = HeldTokens(db);
+        const std::multiset<std::string> pages = PageTokens(cli.Drive() / "Archive");
+        for (const std::string& token : before)
+            if (!after.count(token)) EXPECT_EQ(pages.count(token), 1u) << token << " was deleted without its page";
+        // A run that ended well has deleted all of its folder's mail, for good.
+        for (int f = 0; f < 2; ++f) {
+            if (status[f] != 0) continue;
+            for (int i = f; i < kMails; i += 2)
+                EXPECT_FALSE(after.count("token mail-" + std::to_string(i))) << "folder " << "AB"[f] << " run undone";
+        }
+        EXPECT_TRUE(status[0] == 0 || status[1] == 0) << cli.Output();
+        if (HasFailure()) break;
+    }
+}
+
+// An import into a database while an archive run on it deletes: the imported mail stays in
+// the database, and the run's deletions stay done (or one of them is refused and changed
+// nothing).
+TEST(ConcurrentRuns, ImportWhileAnArchiveRunDeletesLosesNothing) {
+    constexpr int kMails = 300, kRepeats = 20;
+    for (int repeat = 0; repeat < kRepeats; ++repeat) {
+        SCOPED_TRACE("repetition " + std::to_string(repeat + 1));
+        testsupport::CliSandbox cli;
+        cli.WriteSettings(
+            "[Stowline Settings]\r\nBasePath=C:\\Archive\r\nDelMsgAfterArc=1\r\nPromptDelMsg=0\r\n"
+            "DelViewFoldersAfterArc=0\r\nPromptDelViewFolders=0\r\nDetachMethodEvalString=UNID\r\n"
+            "TextFileNameEvalString=UNID\r\n");
+        const fs::path db = cli.Root() / "mail.dxl";
+        std::ofstream(db, std::ios::binary) << Database("mail", kMails);
+        const fs::path mbox = cli.Root() / "new.mbox";
+        {
+            std::ofstream out(mbox, std::ios::binary);
+            for (int i = 0; i < 50; ++i)
+                out << "From a@b Mon Jan  1 00:00:00 2024\nSubject: token imported-" << i << "\nMessage-ID: <i" << i
+                    << "@x>\n\nimported\n\n";
+        }
+        const pid_t archive = cli.Start({"archive-view", "--db", db.string(), "--view", "Work", "--answer", "ok"});
+        const pid_t import = cli.Start({"import", "--db", db.string(), mbox.string()});
+        const int archived = testsupport::CliSandbox::Wait(archive);
+        const int imported = testsupport::CliSandbox::Wait(import);
+        const std::set<std::string> after = HeldTokens(db);
+        for (int i = 0; i < 50; ++i)
+            if (imported == 0) EXPECT_TRUE(after.count("token imported-" + std::to_string(i))) << "imported mail lost";
+        if (archived == 0)
+            for (int i = 0; i < kMails; ++i)
+                EXPECT_FALSE(after.count("token mail-" + std::to_string(i))) << "the run's deletion undone";
+        EXPECT_TRUE(archived == 0 || imported == 0) << cli.Output();
         if (HasFailure()) break;
     }
 }
