@@ -264,11 +264,15 @@ int RunArchive(const ArchiveRequest& r, int item) {
         std::cout << deleted << " document(s) deleted in memory; database not saved (dry run)\n";
     } else if (db->readOnly || !Changed(*db, before, views)) {
         std::cout << deleted << " document(s) deleted; nothing changed, database not saved\n";
-    } else if (!sim::dxl::SaveDatabase(*db, r.dbFile, error)) {
+    } else if (bool interrupted = false; !SaveDatabaseHoldingSignals(*db, r.dbFile, error, interrupted)) {
         std::cerr << "stowline " << command << ": " << error << '\n';
-        status = 1;
+        status = interrupted ? 130 : 1;
     } else {
         std::cout << deleted << " document(s) deleted; database saved to " << r.dbFile << '\n';
+        if (interrupted) {
+            std::cerr << "stowline " << command << ": interrupted while the database was saved; it was saved first\n";
+            status = 130;
+        }
     }
     return status;
 }

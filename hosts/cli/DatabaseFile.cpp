@@ -1,5 +1,8 @@
 #include "DatabaseFile.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +41,30 @@ sim::Database* OpenDatabase(const std::string& command, const std::string& path,
     }
     if (!db) err << "stowline " << command << ": " << error << '\n';
     return db;
+}
+
+bool SaveDatabaseHoldingSignals(const sim::Database& db, const std::string& file, std::string& error,
+                                bool& interrupted) {
+    sigset_t held, before;
+    sigemptyset(&held);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, signal);
+    pthread_sigmask(SIG_BLOCK, &held, &before);
+    const bool saved = sim::dxl::SaveDatabase(db, file, error);
+    sigset_t pending;
+    sigpending(&pending);
+    interrupted = false;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        if (!sigismember(&pending, signal)) continue;
+        interrupted = true;
+        // Taken here, so that it does not end the process before the caller has said what was saved.
+        sigset_t one;
+        sigemptyset(&one);
+        sigaddset(&one, signal);
+        int taken = 0;
+        sigwait(&one, &taken);
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return saved;
 }
 
 std::optional<sim::Note> DocumentOf(const sim::Database& db, NOTEID id) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "DatabaseFile.h"
 #include "DatabaseLock.h"
 #include "sim/Lmbcs.h"
 #include "sim/Model.h"
@@ -64,9 +65,15 @@ int RunImport(const ImportRequest& request, std::ostream& out, std::ostream& err
     const sim::mail::ImportSummary summary = sim::mail::Import(db, boxes, options);
     for (const std::string& problem : summary.problems) err << "skipped " << problem << '\n';
 
-    if (!sim::dxl::SaveDatabase(db, request.dbFile, error)) {
+    bool interrupted = false;
+    if (!SaveDatabaseHoldingSignals(db, request.dbFile, error, interrupted)) {
         err << "stowline import: " << error << " (nothing imported)\n";
-        return 1;
+        return interrupted ? 130 : 1;
+    }
+    if (interrupted) {
+        out << summary.Line() << '\n';
+        err << "stowline import: interrupted while the database was saved; it was saved first\n";
+        return 130;
     }
     out << summary.Line() << '\n';
     for (const std::string& box : summary.unreadable)

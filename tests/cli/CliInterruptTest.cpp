@@ -124,3 +124,45 @@ TEST_P(CliInterrupt, StopsBetweenDocumentsAndSavesTheDeletions) {
 INSTANTIATE_TEST_SUITE_P(Points, CliInterrupt, ::testing::Values(1, 50, 100, 150));
 
 }  // namespace
+
+namespace {
+
+// Ctrl-C while the database file is being saved: the save ends first, the command says so, and
+// nothing is left beside the file (the temporary it was written to is in place as the file).
+TEST(CliInterruptDuringSave, TheSaveEndsFirstAndLeavesNothingBehind) {
+    testsupport::CliSandbox cli;
+    const fs::path mbox = cli.Root() / "many.mbox";
+    {
+        std::ofstream out(mbox, std::ios::binary);
+        for (int i = 0; i < 20000; ++i)
+            out << "From a@b Mon Jan  1 00:00:00 2024\nSubject: mail " << i << "\nMessage-ID: <m" << i
+                << "@x>\n\nsome text of the mail, long enough to take a moment to write out\n\n";
+    }
+    const fs::path db = cli.Root() / "mail.dxl";
+    const auto temporary = [&] {
+        for (const auto& e : fs::directory_iterator(cli.Root()))
+            if (e.path().filename().string().rfind("mail.dxl.", 0) == 0 && e.path().extension() != ".lock")
+                return true;
+        return false;
+    };
+    const pid_t run = cli.Start({"import", "--db", db.string(), mbox.string()});
+    bool seen = false;
+    for (int polls = 0; polls < 200000 && !seen; ++polls) {
+        seen = temporary();
+        if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ASSERT_TRUE(seen) << "the save was never seen under way";
+    kill(run, SIGINT);
+    EXPECT_EQ(testsupport::CliSandbox::Wait(run), 130) << cli.Output();
+    EXPECT_NE(cli.Output().find("interrupted while the database was saved; it was saved first"), std::string::npos)
+        << cli.Output();
+    EXPECT_FALSE(temporary());
+    sim::Database saved;
+    std::string error;
+    ASSERT_TRUE(sim::dxl::ReadDatabase(db.string(), saved, error)) << error;
+    std::size_t documents = 0;
+    for (const auto& [id, note] : saved.notes) documents += note.noteClass == NOTE_CLASS_DOCUMENT && !note.deleted;
+    EXPECT_EQ(documents, 20000u);
+}
+
+}  // namespace
