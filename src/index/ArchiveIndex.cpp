@@ -172,6 +172,14 @@ std::string ArchiveIndex::Write(const std::string& basePath) {
         report += "The index of " + Quoted(where) + " was not written: " + why + ".";
     };
     if (folders_.empty()) return report;
+    // One run at a time reads, merges and writes an archive's index: two at once would each
+    // write what they read, without the other's rows.
+    platform::LockFile lock;
+    if (!lock.Acquire(Join(basePath, kIndexLockName), kIndexLockWaitMs)) {
+        fail(basePath, "another run was writing it, or its lock file " + Quoted(Join(basePath, kIndexLockName)) +
+                           " could not be made");
+        return report;
+    }
     std::vector<IndexFolder> written;
     for (auto& folder : folders_) {
         // Pages written straight into the base path share its index page with the folder list.

@@ -32,6 +32,9 @@ struct IndexFolder {
 inline constexpr const char* kIndexPageName = "index.htm";
 inline constexpr const char* kIndexDataName = "index.js";
 inline constexpr const char* kFolderDataName = "index-folders.js";
+// Held in the base path while a run writes the index; gone once it has.
+inline constexpr const char* kIndexLockName = "index.lock";
+inline constexpr unsigned kIndexLockWaitMs = 30000;
 
 // The first words of a text, each once (in the order they first occur, one space between them;
 // blanks and control characters part words), at most `maxWords` words and `maxBytes` bytes,

@@ -101,6 +101,24 @@ private:
     std::uint64_t written_ = 0;
 };
 
+// A lock file one process at a time holds, for work two runs must not interleave: taken by
+// creating the file `path` and locking it (posix flock; Windows: opened for no one else), and
+// removed when let go. A crash lets go of it too: no file left behind stops a later run.
+class LockFile {
+public:
+    LockFile() = default;
+    ~LockFile();
+    LockFile(const LockFile&) = delete;
+    LockFile& operator=(const LockFile&) = delete;
+    // Waits up to `waitMs` for the lock; false when another holds it all that time, or the file
+    // cannot be made.
+    bool Acquire(const std::string& path, unsigned waitMs);
+
+private:
+    void* handle_ = nullptr;
+    std::string path_;
+};
+
 // Moves a file to `to` in one step, replacing a file of that name; false leaves both as they were.
 bool MoveFileOver(const std::string& from, const std::string& to);
 // Moves `from` to `to` only if nothing is there: 0, EEXIST_ when the name is taken (another

@@ -102,6 +102,40 @@ std::multiset<std::string> PageTokens(const fs::path& folder) {
     return tokens;
 }
 
+// Two runs into one folder with the index kept: the index lists every page both wrote.
+TEST(ConcurrentRuns, TwoIndexedRunsIntoOneFolderLoseNoRow) {
+    constexpr int kMails = 300, kRepeats = 20;
+    for (int repeat = 0; repeat < kRepeats; ++repeat) {
+        SCOPED_TRACE("repetition " + std::to_string(repeat + 1));
+        testsupport::CliSandbox cli;
+        cli.WriteSettings(
+            "[Stowline Settings]\r\nBasePath=C:\\Archive\r\nDelMsgAfterArc=0\r\nPromptDelMsg=0\r\n"
+            "DelViewFoldersAfterArc=0\r\nPromptDelViewFolders=0\r\nDetachMethodEvalString=UNID\r\n"
+            "TextFileNameEvalString=Text(\"Subject\") + \" \" + UNID\r\nWriteIndex=1\r\n");
+        std::vector<pid_t> runs;
+        for (const char* name : {"one", "two"}) {
+            const fs::path db = cli.Root() / (std::string(name) + ".dxl");
+            std::string dxl = Database(name, kMails);
+            // The two databases' mails must not share universal IDs (pages are named by them).
+            for (auto at = dxl.find("unid=\"0D31AA1C"); at != std::string::npos; at = dxl.find("unid=\"0D31AA1C", at + 1))
+                dxl[at + 6] = name[1] == 'n' ? '1' : '2';
+            std::ofstream(db, std::ios::binary) << dxl;
+            runs.push_back(cli.Start({"archive-view", "--db", db.string(), "--view", "Work", "--answer", "ok"}));
+        }
+        for (pid_t run : runs) EXPECT_EQ(testsupport::CliSandbox::Wait(run), 0) << cli.Output();
+        std::size_t pages = 0;
+        for (const auto& e : fs::directory_iterator(cli.Drive() / "Archive/Work"))
+            pages += e.path().extension() == ".htm" && e.path().filename() != "index.htm";
+        const std::string index = testsupport::ReadFile(cli.Drive() / "Archive/Work/index.js");
+        std::size_t rows = 0;
+        for (auto at = index.find("\n[\""); at != std::string::npos; at = index.find("\n[\"", at + 1)) ++rows;
+        EXPECT_EQ(pages, 2u * kMails);
+        EXPECT_EQ(rows, pages);
+        EXPECT_FALSE(fs::exists(cli.Drive() / "Archive/index.lock"));
+        if (HasFailure()) break;
+    }
+}
+
 // The tokens of the mails a database file holds.
 std::set<std::string> HeldTokens(const fs::path& dxl) {
     std::set<std::string> tokens;

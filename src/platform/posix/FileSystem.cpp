@@ -1,12 +1,15 @@
 // Files and directories with Windows' semantics on the Linux file system.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
+#include <thread>
 
 #include "platform/Platform.h"
 #include "platform/Text.h"
@@ -210,6 +213,39 @@ bool MoveFileOver(const std::string& from, const std::string& to) {
     if (posix::Ops().rename(source.path.c_str(), target.path.c_str()) != 0) return false;
     posix::NoteMoved(source.path, target.path);
     return true;
+}
+
+LockFile::~LockFile() {
+    if (!handle_) return;
+    // Removed while still held: a process waiting on it finds the file gone and makes a new one.
+    ::unlink(path_.c_str());
+    ::close(*Fd(handle_));
+    delete Fd(handle_);
+}
+
+bool LockFile::Acquire(const std::string& path, unsigned waitMs) {
+    const auto host = posix::ResolveHostPath(path);
+    if (host.error != winpath::PathError::None || host.components.empty() || handle_) return false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
+        const int fd = ::open(host.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0) return false;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            // The file locked must still be the one of that name (its holder removes it).
+            struct stat held {}, named {};
+            if (::fstat(fd, &held) == 0 && ::lstat(host.path.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
+                held.st_dev == named.st_dev) {
+                handle_ = new int(fd);
+                path_ = host.path;
+                // What the last holder wrote is seen as it is now.
+                posix::ForgetAllFolders();
+                return true;
+            }
+        }
+        ::close(fd);
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 int MoveFileNew(const std::string& from, const std::string& to) {

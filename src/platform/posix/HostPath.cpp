@@ -218,6 +218,11 @@ void NoteRemoved(const std::string& hostPath) {
 
 void NoteForeignChange(const std::string& hostPath) { Indexes().erase(FolderAndName(hostPath).first); }
 
+void ForgetAllFolders() {
+    Indexes().clear();
+    RecentFolders().clear();
+}
+
 void NoteMoved(const std::string& fromHostPath, const std::string& toHostPath) {
     const auto from = FolderAndName(fromHostPath);
     const auto to = FolderAndName(toHostPath);

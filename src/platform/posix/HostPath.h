@@ -35,6 +35,9 @@ void NoteRemoved(const std::string& hostPath);
 // Another process changed the folder of `hostPath` (a name found free was taken): what is
 // known of the folder's names is read again when next needed.
 void NoteForeignChange(const std::string& hostPath);
+// Forgets what is known of every folder's names: another process may have changed any of them
+// (one that held a lock this one now holds).
+void ForgetAllFolders();
 void NoteMoved(const std::string& fromHostPath, const std::string& toHostPath);
 
 // Windows' comparison of two stored names (ASCII letters folded).

@@ -115,6 +115,29 @@ bool MoveFileOver(const std::string& from, const std::string& to) {
     return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
 }
 
+LockFile::~LockFile() {
+    if (handle_) CloseHandle(static_cast<HANDLE>(handle_));  // deleted on close
+}
+
+bool LockFile::Acquire(const std::string& path, unsigned waitMs) {
+    if (handle_) return false;
+    const DWORD start = GetTickCount();
+    for (;;) {
+        // Shared with no one: a second opener fails until it is closed, when it is deleted.
+        const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            handle_ = h;
+            path_ = path;
+            return true;
+        }
+        const DWORD error = GetLastError();
+        if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) || GetTickCount() - start >= waitMs)
+            return false;
+        Sleep(10);
+    }
+}
+
 int MoveFileNew(const std::string& from, const std::string& to) {
     if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return 0;
     switch (GetLastError()) {
