@@ -81,14 +81,19 @@ protected:
                          [name](const sim::Call& call) { return call.item == name; });
     }
 
-    // Picks an item with the client showing `viewNote` and holding `selection`.
-    void Pick(std::uint16_t item, NOTEID viewNote, const std::vector<NOTEID>& selection = {}) {
+    // Picks an item with the client showing `viewNote` and holding `selection`; the view note
+    // is in `viewFile` when that is given (a private view in the desktop file), else in the
+    // mail database.
+    void Pick(std::uint16_t item, NOTEID viewNote, const std::vector<NOTEID>& selection = {},
+              DBHANDLE viewFile = 0) {
         if (!selection.empty() && !idTable) idTable = sim::ClientIdTable(selection);
         using namespace menublock;
         std::array<unsigned char, kCommandSize> block{};
         PutU16(block.data(), kCommandItemId, item);
         PutU32(block.data(), kCommandContext, kContextView | kCanExport);
         PutU32(block.data(), kCommandDatabase, handle);
+        PutU32(block.data(), kCommandViewFile, viewFile ? viewFile : handle);
+        PutU32(block.data(), kCommandViewFlags, viewFile ? kViewIsPrivate : 0);
         PutU32(block.data(), kCommandViewNoteId, viewNote);
         PutU32(block.data(), kCommandSelectedNotes, idTable);
         EXPECT_EQ(DTMenuProc(kCommand, block.data()), 0);
