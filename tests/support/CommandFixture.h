@@ -44,6 +44,9 @@ protected:
     }
     void TearDown() override {
         stowline::ShutdownAddin();
+        if (desktopHandle) sim::ReleaseClientHandle(desktopHandle);
+        desktopHandle = 0;
+        desktop = nullptr;
         if (idTable) sim::ReleaseClientHandle(idTable);
         idTable = 0;
         mail_.reset();
@@ -67,6 +70,17 @@ protected:
     bool ViewExists(NOTEID id) { return !Deleted(id); }
 
     void ClientWindow() { platform::posix::AddTopWindow("NOTES", 0x5150); }
+
+    // The user's desktop file, held by the client, where private views and folders are kept;
+    // its next design note takes the note ID `sameIdAs` has in the mail database, as note IDs
+    // of two files may well coincide.
+    void Desktop(NOTEID sameIdAs) {
+        if (!desktop) {
+            desktop = &sim::CreateDatabase("desktop8.ndk");
+            desktopHandle = sim::ClientDbHandle(*desktop);
+        }
+        desktop->nextNoteId = sameIdAs;
+    }
 
     // Every lookup of the item `name` throws, as a damaged note might make it.
     static void ItemReadThrows(const std::string& name) {
@@ -136,6 +150,8 @@ protected:
 
     sim::Database* db = nullptr;
     DBHANDLE handle = 0;
+    sim::Database* desktop = nullptr;
+    DBHANDLE desktopHandle = 0;
     DHANDLE idTable = 0;
     std::optional<sim::ClientMailDatabase> mail_;
 };
