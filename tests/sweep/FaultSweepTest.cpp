@@ -1,7 +1,8 @@
 // The fault sweep: both archive commands, deletion armed, over about fifty real messages. Every
 // call of every Notes function the add-in imports and every operation of the OS seam that a clean
 // run makes is failed once, and separately failed with every later call of its kind, each run on
-// a fresh copy of the start state, with the add-in started (its settings loaded) as the client
+// a fresh copy of the start state, as is the view's index changing under the walk before each
+// read of entries (once, and before every later read too), with the add-in started (its settings loaded) as the client
 // starts it before any command. After each run:
 //   - a deleted document has every file the clean run wrote for it, byte for byte, and could be
 //     read in full (a sealed document the user's ID cannot open is never deleted);

@@ -10,8 +10,9 @@ prepare() {
   mkdir -p "$C/Archive"
   cp "$DESKTOP_SNAPSHOT" "$C/Notes/desktop.snapshot"
 }
-HOST_SCRIPT='load C:\Notes\mail.snapshot mail.nsf
-load C:\Notes\desktop.snapshot desktop8.ndk
+# The database the client shows is the one loaded last.
+HOST_SCRIPT='load C:\Notes\desktop.snapshot desktop8.ndk
+load C:\Notes\mail.snapshot mail.nsf
 command 1 view "Private Projects" private desktop8.ndk
 save C:\Notes\mail.snapshot mail.nsf
 save C:\Notes\desktop.snapshot desktop8.ndk
@@ -20,8 +21,8 @@ dialog "Confirm Archive and Remove Folder"
   press OK'
 EXPECTED='AddInMenus "stowline.dll"
 load "stowline.dll" ok
-database "mail.nsf" loaded
 database "desktop8.ndk" loaded
+database "mail.nsf" loaded
 command 1 in "Private Projects" (private, "desktop8.ndk")
 box "Confirm Archive and Remove Folder" flags 0x21 "Please confirm you wish to archive this folder and remove it from the mailbox."
   press OK
@@ -41,14 +42,16 @@ Private Projects/_Attachments~/$att
 Private Projects/_Attachments~/$att/some.doc
 Private Projects/_Attachments~/$mime
 Private Projects/_Attachments~/$mime/favicon.png" "$(archive_tree)"
-  # The two documents of Projects are gone; ProjectsOld, whose note ID the private folder
-  # shares, keeps its mail; the desktop file holds no folder any more.
-  expect_eq "documents left" "view 2294 (\$All) 2330 2298 2306
+  # The two documents of Projects are gone; Projects\2004 and ProjectsOld, whose note ID the
+  # private folder shares, keep their mail and every shared folder stays; the desktop file
+  # holds no folder any more.
+  expect_eq "documents left" "view 2294 (\$All) 2322 2330 2298 2306
 document 2298 Attachment
 view 2302 (\$Inbox) 2298 2306
 document 2306 Multipart Mixed
-view 2310 Projects
-view 2326 Projects\\2004 2330
+view 2314 Projects
+document 2322 In One Ear
+view 2326 Projects\\2004 2322
 document 2330 test Sun, 14 Oct 2012 16:09:01 -0700
 view 2334 ProjectsOld 2330" "$(docs_left)"
   expect_eq "desktop" "" "$("$NOTES_MAILBOX" list "$C/Notes/desktop.snapshot")"
