@@ -237,6 +237,7 @@ int RunArchive(const ArchiveRequest& r, int item) {
     PutU16(block, kCommandItemId, static_cast<std::uint16_t>(item));
     PutU32(block, kCommandContext, kViewThatExports);
     PutU32(block, kCommandDatabase, handle);
+    PutU32(block, kCommandViewFile, handle);  // the views the command line offers are the database's own
     PutU32(block, kCommandViewNoteId, viewNote);
     PutU32(block, kCommandSelectedNotes, idTable);
     DTMenuProc(kCommand, block);

@@ -195,30 +195,36 @@ bool Command(const AddIn& addIn, const Tokens& t, const std::string& dbPath) {
     // The client's window, the owner of what the add-in shows.
     menublock::PutHandle(block.data(), menublock::kCommandWindow, reinterpret_cast<std::uintptr_t>(notesWindow));
     menublock::PutU16(block.data(), menublock::kCommandItemId, item);
-    std::string view;
+    std::string view, desktop;
     std::vector<size_t> positions;
     bool all = false;
     for (size_t i = 2; i < t.size(); ++i) {
         if (t[i] == "view" && i + 1 < t.size())
             view = t[++i];
+        else if (t[i] == "private" && i + 1 < t.size())
+            desktop = t[++i];  // the view is a private one, kept in this desktop database
         else if (t[i] == "select-all")
             all = true;
         else if (t[i] != "select")
             positions.push_back(std::stoul(t[i]));
     }
     Selection held;
-    std::uint32_t viewId = 0;
+    std::uint32_t viewId = 0, viewFile = 0;
     std::string selected;
     if (!dbPath.empty()) {
         held.db = ClientDatabase(dbPath);
+        // The client names the file that holds the view note: the database itself for a shared
+        // view, the desktop file for a private one.
+        const std::string viewPath = desktop.empty() ? dbPath : desktop;
+        viewFile = desktop.empty() ? held.db : ClientDatabase(desktop);
         if (!view.empty()) {
-            viewId = FindView(dbPath, view);
+            viewId = FindView(viewPath, view);
             if (!viewId) {
                 Record("no view " + Quote(view));
                 return false;
             }
         }
-        const std::vector<std::uint32_t> entries = ViewEntries(dbPath, viewId);
+        const std::vector<std::uint32_t> entries = ViewEntries(viewPath, viewId);
         std::vector<std::uint32_t> chosen;
         if (all) chosen = entries;
         for (size_t p : positions)
@@ -227,9 +233,12 @@ bool Command(const AddIn& addIn, const Tokens& t, const std::string& dbPath) {
         held.table = ClientIdTable(chosen);
     }
     menublock::PutU32(block.data(), menublock::kCommandDatabase, held.db);
+    menublock::PutU32(block.data(), menublock::kCommandViewFile, viewFile);
     menublock::PutU32(block.data(), menublock::kCommandViewNoteId, viewId);
+    menublock::PutU32(block.data(), menublock::kCommandViewFlags, desktop.empty() ? 0 : menublock::kViewIsPrivate);
     menublock::PutU32(block.data(), menublock::kCommandSelectedNotes, held.table);
     Record("command " + std::to_string(item) + (view.empty() ? "" : " in " + Quote(view)) +
+           (desktop.empty() ? "" : " (private, " + Quote(desktop) + ")") +
            (selected.empty() ? "" : ", selected" + selected));
     const std::vector<BYTE> before = block;
     const std::uint16_t result = addIn.proc(menublock::kCommand, block.data());
@@ -237,6 +246,7 @@ bool Command(const AddIn& addIn, const Tokens& t, const std::string& dbPath) {
     Record("command " + std::to_string(item) + " result " + std::to_string(result) +
            (block == before ? "" : ", block changed"));
     if (held.table) ReleaseClientHandle(held.table);
+    if (viewFile && viewFile != held.db) ReleaseClientHandle(viewFile);
     if (held.db) ReleaseClientHandle(held.db);
     return true;
 }

@@ -5,6 +5,10 @@
 //       folder (default: the Inbox), and saves it as a snapshot the Windows stand-in can load.
 //       Bodies are stored as the rich text made of their MIME parts: the Windows stand-in has no
 //       MIME reader to convert them when a note is opened.
+//   notes-mailbox desktop OUT.snapshot MAIL.snapshot NAME FOLDER SAME_ID_AS
+//       builds the user's desktop file for that mailbox: one private folder NAME listing the
+//       documents of the mailbox's folder FOLDER, under the note ID that the mailbox's folder
+//       SAME_ID_AS has in its own file (note IDs of two files may coincide).
 //   notes-mailbox list FILE.snapshot
 //       prints the live documents (note ID and subject) and every view and folder with its
 //       entries, in note-ID order, for tests to compare.
@@ -12,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/Builder.h"
 #include "sim/Engine.h"
 #include "sim/Snapshot.h"
 #include "sim/mail/Import.h"
@@ -56,6 +61,37 @@ int Build(int argc, char** argv) {
     return 0;
 }
 
+NOTEID FolderId(const sim::Database& db, const std::string& title) {
+    for (const auto& [id, note] : db.notes)
+        if (!note.deleted && (note.noteClass & NOTE_CLASS_VIEW) && TextOf(note.Find("$TITLE")) == title) return id;
+    return 0;
+}
+
+int Desktop(char** argv) {
+    sim::Database mail;
+    std::string error;
+    if (!sim::ReadSnapshot(argv[3], mail, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    const NOTEID source = FolderId(mail, argv[5]), sameId = FolderId(mail, argv[6]);
+    if (!source || !sameId) {
+        std::fprintf(stderr, "no folder %s or %s in %s\n", argv[5], argv[6], argv[3]);
+        return 1;
+    }
+    sim::Database& desktop = sim::CreateDatabase("desktop8.ndk");
+    desktop.nextNoteId = sameId;
+    std::vector<NOTEID> entries;
+    if (auto it = mail.collections.find(source); it != mail.collections.end())
+        entries.assign(it->second.begin(), it->second.end());
+    sim::AddFolder(desktop, argv[4]).Entries(entries);
+    if (!sim::WriteSnapshot(desktop, argv[2], error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 int List(const char* file) {
     sim::Database db;
     std::string error;
@@ -83,8 +119,10 @@ int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "build" && argc >= 3) return Build(argc, argv);
     if (command == "list" && argc == 3) return List(argv[2]);
+    if (command == "desktop" && argc == 7) return Desktop(argv);
     std::fprintf(stderr,
                  "usage: notes-mailbox build OUT.snapshot [--folder NAME] MAIL...\n"
+                 "       notes-mailbox desktop OUT.snapshot MAIL.snapshot NAME FOLDER SAME_ID_AS\n"
                  "       notes-mailbox list FILE.snapshot\n");
     return 2;
 }

@@ -156,6 +156,9 @@ inline constexpr std::uint32_t kContextMask = 7;
 inline constexpr std::uint32_t kContextView = 1;
 inline constexpr std::uint32_t kCanExport = 8;
 
+/* VIEWIXDATA Flags: the view is private (its note is in hViewFile, the desktop file). */
+inline constexpr std::uint32_t kViewIsPrivate = 1;
+
 using notesbytes::GetU16;
 using notesbytes::GetU32;
 using notesbytes::PutU16;

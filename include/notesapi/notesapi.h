@@ -485,6 +485,16 @@ static_assert(sizeof(BOOL) == 4 && sizeof(DHANDLE) == 4, "32-bit");
 #define NAVIGATE_NEXT 1
 #define READ_MASK_NOTEID 0x00000001
 #define SIGNAL_MORE_TO_DO 0x0020
+// The other signals of NIFReadEntries (nif.h, SIGNAL_xxx): a definition item of the view
+// changed, the view note's other items, the index, the unread list, the database (the
+// collection is not up to date); the view is time-relative (never up to date).
+#define SIGNAL_DEFN_ITEM_MODIFIED 0x0001
+#define SIGNAL_VIEW_ITEM_MODIFIED 0x0002
+#define SIGNAL_INDEX_MODIFIED 0x0004
+#define SIGNAL_UNREADLIST_MODIFIED 0x0008
+#define SIGNAL_DATABASE_MODIFIED 0x0010
+#define SIGNAL_VIEW_TIME_RELATIVE 0x0040
+#define SIGNAL_ANY_CONFLICT 0x001F
 #define NOTEID_CATEGORY 0x80000000UL
 #define RRV_DELETED 0x80000000UL
 

@@ -73,6 +73,12 @@ NOTESAPI_FN STATUS LNPUBLIC NIFFindDesignNote(DBHANDLE hFile, const char* Name, 
 
 // The view note may be asked for (rethViewNote); it is then the caller's to close. The
 // collapsed and selected lists belong to the collection.
+// Two files (HCL C API reference, NIFOpenCollection, and the reference sheet's prototype): the
+// view note is read from hViewDB, the documents it indexes are those of hDataDB; the two are one
+// handle for a view of the database itself and differ for a private view the client keeps in
+// the desktop file (VIEWIXDATA's hViewFile beside hNoteFile, ixview.h). So the note and its
+// index come from hViewDB and every entry names a note of hDataDB. An open without
+// OPEN_NOUPDATE (nif.h: the index is not updated) takes the index as it is now.
 NOTESAPI_FN STATUS LNPUBLIC NIFOpenCollection(DBHANDLE hViewDB, DBHANDLE hDataDB, NOTEID ViewNoteID, WORD OpenFlags,
                                               DHANDLE hUnreadList, HCOLLECTION* rethCollection,
                                               NOTEHANDLE* rethViewNote, UNID* retViewUNID, DHANDLE* rethCollapsedList,
@@ -96,6 +102,7 @@ NOTESAPI_FN STATUS LNPUBLIC NIFOpenCollection(DBHANDLE hViewDB, DBHANDLE hDataDB
     }
     OpenCollection c;
     c.db = dataDb->db;
+    c.viewDb = viewDb->db;
     c.viewId = ViewNoteID;
     if (auto it = viewDb->db->collections.find(ViewNoteID); it != viewDb->db->collections.end()) c.entries = it->second;
     for (DHANDLE* out : {rethCollapsedList, rethSelectedList}) {
@@ -125,12 +132,27 @@ NOTESAPI_FN STATUS LNPUBLIC NIFReadEntries(HCOLLECTION hCollection, COLLECTIONPO
         return ERR_SIM_COLLECTION;
     }
     if (!IndexPos || (ReturnMask & ~DWORD(READ_MASK_NOTEID)) || IndexPos->Level != 0) return ERR_SIM_BAD_ARGUMENT;
-    if (++st.entryReads == st.emptyReadWithMore) {
+    ++st.entryReads;
+    WORD changed = 0;
+    if (st.indexUpdateRead != 0 &&
+        (st.entryReads == st.indexUpdateRead || (st.indexUpdateFromThenOn && st.entryReads > st.indexUpdateRead))) {
+        // The index as it is stored now; the position keeps its number.
+        OpenCollection& open = it->second;
+        Collection now;
+        if (open.viewDb)
+            if (auto stored = open.viewDb->collections.find(open.viewId); stored != open.viewDb->collections.end())
+                now = stored->second;
+        if (!(now == open.entries)) {
+            open.entries = now;
+            changed = SIGNAL_INDEX_MODIFIED;
+        }
+    }
+    if (st.entryReads == st.emptyReadWithMore) {
         if (rethBuffer) *rethBuffer = NULLHANDLE;
         if (retBufferLength) *retBufferLength = 0;
         if (retNumEntriesSkipped) *retNumEntriesSkipped = 0;
         if (retNumEntriesReturned) *retNumEntriesReturned = 0;
-        if (retSignalFlags) *retSignalFlags = SIGNAL_MORE_TO_DO;
+        if (retSignalFlags) *retSignalFlags = SIGNAL_MORE_TO_DO | changed;
         return NOERROR;
     }
     const Collection& entries = it->second.entries;
@@ -153,7 +175,7 @@ NOTESAPI_FN STATUS LNPUBLIC NIFReadEntries(HCOLLECTION hCollection, COLLECTIONPO
     }
     IndexPos->Tumbler[0] = pos;
     if (it->second.db && it->second.db->source && !out.empty()) it->second.db->source->Expect(out);
-    WORD signal = 0;
+    WORD signal = changed;
     if (!out.empty() && pos < total && out.size() < ReturnCount) signal |= SIGNAL_MORE_TO_DO;
     if (rethBuffer) {
         *rethBuffer = NULLHANDLE;

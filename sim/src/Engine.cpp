@@ -248,6 +248,12 @@ void SetEmptyReadWithMore(unsigned nthRead) {
     State().emptyReadWithMore = nthRead;
 }
 
+void SetIndexUpdateAtRead(unsigned nthRead, bool fromThenOn) {
+    State().entryReads = 0;
+    State().indexUpdateRead = nthRead;
+    State().indexUpdateFromThenOn = fromThenOn;
+}
+
 void SetNoteOpenPace(unsigned milliseconds) { State().notePaceMs = milliseconds; }
 
 void DeleteNote(Database& db, NOTEID id) {

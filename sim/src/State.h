@@ -45,7 +45,8 @@ struct HandleEntry {
 inline constexpr BLOCK kItemHeaderSize = 8;
 
 struct OpenCollection {
-    Database* db = nullptr;
+    Database* db = nullptr;      // the documents' database
+    Database* viewDb = nullptr;  // the database holding the view note and its index
     NOTEID viewId = 0;
     Collection entries;          // a snapshot: Notes updates an open collection only on request
     std::vector<DHANDLE> lists;  // collapsed/selected lists it owns
@@ -67,6 +68,8 @@ struct EngineState {
     bool mimeAlternativeHtml = false;   // multipart/alternative gives its HTML part
     unsigned entryReads = 0;            // NIFReadEntries calls served
     unsigned emptyReadWithMore = 0;     // the call that brings nothing while it signals more
+    unsigned indexUpdateRead = 0;       // the call before which open collections' indexes are updated
+    bool indexUpdateFromThenOn = false; // ... and before every later call
     unsigned notePaceMs = 0;
     unsigned nativeCodePage = 1252;  // OSTranslate's native code page (Linux build)
     DWORD nextCategory = 1;

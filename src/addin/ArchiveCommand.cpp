@@ -14,7 +14,15 @@ CommandBlockFields ReadCommandBlock(const void* b) {
     if (!b) return fields;
     fields.window = menublock::GetHandle(b, menublock::kCommandWindow);
     fields.database = menublock::GetU32(b, menublock::kCommandDatabase);
+    fields.viewFile = menublock::GetU32(b, menublock::kCommandViewFile);
+    fields.privateView = (menublock::GetU32(b, menublock::kCommandViewFlags) & menublock::kViewIsPrivate) != 0;
     fields.viewNoteId = menublock::GetU32(b, menublock::kCommandViewNoteId);
+    if (fields.viewFile == 0) {
+        // A shared view is a note of the database itself; a private one's note ID would name
+        // an unrelated note there, so without its file there is no view note.
+        fields.viewFile = fields.database;
+        if (fields.privateView) fields.viewNoteId = 0;
+    }
     fields.selectedNotes = menublock::GetU32(b, menublock::kCommandSelectedNotes);
     return fields;
 }

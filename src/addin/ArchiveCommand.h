@@ -16,8 +16,12 @@ class ExportJob;
 // The fields of the client's command block (notesapi/menublocks.h) that the commands read.
 struct CommandBlockFields {
     std::uintptr_t window = 0;  // the client's window, owner of the progress window
-    DBHANDLE database = 0;
-    NOTEID viewNoteId = 0;
+    DBHANDLE database = 0;  // the database the view shows: the documents' file
+    // The file that holds the view note: the database itself for a shared view, the desktop
+    // file for a private one. A block without it (0) means the database.
+    DBHANDLE viewFile = 0;
+    bool privateView = false;
+    NOTEID viewNoteId = 0;  // a note of viewFile
     DHANDLE selectedNotes = 0;
 };
 CommandBlockFields ReadCommandBlock(const void* commandBlock);

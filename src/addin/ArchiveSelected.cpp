@@ -30,7 +30,7 @@ void ArchiveSelected(const void* commandBlock) {
 
     ExportJob job;
     AddStandardExcludedFolders(job.ExcludedFolders);
-    ViewCollection view(client.database, client.viewNoteId);
+    ViewCollection view(client.database, client.viewNoteId, client.viewFile);
 
     try {
         if (settings->DelMsgAfterArc && !view.IsFolder() &&

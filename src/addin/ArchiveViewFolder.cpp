@@ -57,18 +57,40 @@ void RefreshClient(const ArchiveSettings& settings) {
     }
 }
 
-// Removes the view or folder the client shows, unless it is a system folder or its archive is
-// not complete: a folder whose documents did not all reach the disk stays, so nothing that
-// was filed in it is lost from sight.
-void RemoveArchivedFolder(const std::string& title, const ExportJob& job, DBHANDLE database, bool everythingArchived) {
+constexpr const char* kNotRemovedText =
+    "The view/folder was not removed, because not all of its documents could be archived.";
+constexpr const char* kViewNotRemovedText = "A view is never removed; only its documents were archived.";
+
+// Removes the folder the client shows, the note it named and no other, unless it is a system
+// folder, a view, or its archive is not complete: a folder whose documents did not all reach
+// the disk stays, so nothing that was filed in it is lost from sight. Whether it still holds a
+// document the command did not archive is read afresh from the folder itself just before.
+void RemoveArchivedFolder(const std::string& title, const ExportJob& job, ViewCollection& shown,
+                          bool everythingArchived) {
     const std::string displayName = job.ExcludedFolders.DisplayNameFor(title);
     if (displayName != title) {
         ShowAppMessage("You can not delete the " + displayName + " view/folder.");
-    } else if (!everythingArchived) {
-        ShowAppMessage("The view/folder was not removed, because not all of its documents could be archived.");
+        return;
+    }
+    bool folder = false;
+    try {
+        folder = shown.IsFolder();
+    } catch (const CommandAborted&) {
+        return;  // the note is gone or cannot be opened: there is nothing to remove
+    }
+    if (!folder) {
+        ShowAppMessage(kViewNotRemovedText);
+    } else if (!everythingArchived || job.ViewChanged) {
+        ShowAppMessage(kNotRemovedText);
     } else {
-        ViewCollection target;
-        if (target.FindView(database, title)) target.DeleteFolder();  // a failure is not shown
+        bool unarchived = false;
+        const bool read = shown.ForEachCurrentNote([&](NOTEID id) {
+            if (!job.ArchivedNotes.Contains(id)) unarchived = true;
+        });
+        if (!read || unarchived)
+            ShowAppMessage(kNotRemovedText);
+        else
+            shown.DeleteFolder();  // a failure is not shown
     }
 }
 
@@ -81,7 +103,7 @@ void ArchiveViewFolder(const void* commandBlock) {
 
     ExportJob job;
     AddStandardExcludedFolders(job.ExcludedFolders);
-    ViewCollection view(client.database, client.viewNoteId);
+    ViewCollection view(client.database, client.viewNoteId, client.viewFile);
     std::string title;
 
     // At most one question: the view warning, or else the folder question.
@@ -110,13 +132,15 @@ void ArchiveViewFolder(const void* commandBlock) {
 
     job.SourceMode = kSourceView;
     job.DatabaseHandle = client.database;
+    job.ViewFileHandle = client.viewFile;
     FillJobFromSettings(job, *settings);
 
     std::vector<std::string> names;
     bool everyRunSucceeded = true;
     {
+        // The view and its subfolders are design notes of the view's own file.
         NotesDatabase database;
-        BorrowedDatabase borrowed(database, client.database);
+        BorrowedDatabase borrowed(database, client.viewFile);
         if (!database.GetViewNames(names, title, false)) {
             // A subfolder missing from the list would go unarchived, and the folder be removed.
             ShowAppMessage(kCatalogUnreadText);
@@ -130,6 +154,8 @@ void ArchiveViewFolder(const void* commandBlock) {
         job.Progress = progress.get();
         for (std::size_t i = 0; i < names.size(); ++i) {
             job.ViewName = names[i];
+            // The view the client showed is its own note; a subfolder is found by its name.
+            job.ViewNoteId = names[i] == title ? client.viewNoteId : 0;
             const bool succeeded = RunExport(job);
             if (!succeeded) everyRunSucceeded = false;
             if (!succeeded && job.Cancelled) {
@@ -145,8 +171,7 @@ void ArchiveViewFolder(const void* commandBlock) {
     if (job.Cancelled) ReportRun(job, false);
 
     if (settings->DelViewFoldersAfterArc)
-        RemoveArchivedFolder(title, job, client.database,
-                             everyRunSucceeded && !names.empty() && job.UnreadViews.empty());
+        RemoveArchivedFolder(title, job, view, everyRunSucceeded && !names.empty() && job.UnreadViews.empty());
     RefreshClient(*settings);
 }
 

@@ -10,6 +10,7 @@
 #include <notesapi/notesapi.h>
 
 #include "export/ExcludedFolders.h"
+#include "notes/NoteIdSet.h"
 #include "notes/NotesDatabase.h"
 #include "platform/RunProgress.h"
 
@@ -36,6 +37,11 @@ public:
     DHANDLE SelectedNotes = 0;  // read only in selection mode
     DBHANDLE DatabaseHandle = 0;
     std::string ViewName;
+    // The note of the run's view in ViewFileHandle (0: DatabaseHandle; a private view lives in
+    // the desktop file), when it is the one the client showed: opened by its note ID rather
+    // than found again by name. Without it, ViewName is looked up in ViewFileHandle.
+    NOTEID ViewNoteId = 0;
+    DBHANDLE ViewFileHandle = 0;
     std::string BasePath;
     std::string AttachmentsFolderName = "_Attachments~";
     std::string DetachMethodEvalString;
@@ -59,6 +65,10 @@ public:
     // views left after it, are counted in NotArchived.
     bool Cancelled = false;
     DWORD NotArchived = 0;
+    // Every document the job's runs archived (whether or not it was deleted afterwards).
+    NoteIdSet ArchivedNotes;
+    // Set by a run whose view changed under it so that it may have missed entries.
+    bool ViewChanged = false;
 };
 
 }  // namespace stowline

@@ -110,6 +110,8 @@ public:
     std::vector<std::string> unwritten;    // of the documents kept for their files: what was not written
     std::vector<std::string> unreadViews;  // walks ended by a failing read
     bool selectionCut = false;             // the selection's scan ended before its last entry
+    bool viewChanged = false;              // a view changed under its walk so that entries may be missed
+    DWORD mayBeMissed = 0;                 // the documents such views hold now that their walks did not reach
 
 private:
     void ExportView(const std::string& name) {
@@ -121,7 +123,11 @@ private:
         if (job_.SourceMode == kSourceSelection) {
             walk = &selection.emplace(job_.DatabaseHandle, job_.SelectedNotes);
         } else {
-            if (!job_.Database.OpenView(name, view)) {
+            const DBHANDLE viewFile = job_.ViewFileHandle != 0 ? job_.ViewFileHandle : job_.DatabaseHandle;
+            const NotesResult opened = job_.ViewNoteId != 0
+                                           ? view.OpenById(viewFile, job_.DatabaseHandle, job_.ViewNoteId)
+                                           : view.Open(viewFile, job_.DatabaseHandle, name);
+            if (!opened) {
                 // Not reported, as a view the user cannot open is no error of the run; the
                 // command must still not take the view for archived.
                 job_.UnreadViews.push_back(name);
@@ -174,6 +180,7 @@ private:
                 if (unread++ == 0) unreadError = e.what();
             }
             ++done;
+            if (archived) job_.ArchivedNotes.Insert(archived->noteId);
             document.Close();
             open = walk->NextDocument(document);
             // The previous document goes only now that its successor is open.
@@ -185,6 +192,14 @@ private:
             unreadViews.push_back(name);
         }
         if (selection && !selection->ScannedToEnd()) selectionCut = true;
+        if (!selection && view.Unsure()) {
+            // What the view holds now that the walk never came to.
+            viewChanged = true;
+            job_.ViewChanged = true;
+            view.ForEachCurrentNote([&](NOTEID id) {
+                if (!walk->Seen(id)) ++mayBeMissed;
+            });
+        }
     }
 
     ArchivedDocument ArchiveDocument(NotesDocument& document, const DocumentRecord& record,
@@ -342,9 +357,10 @@ std::string CancelReason(DWORD notArchived) {
 void CountViewsLeft(ExportJob& job, const std::vector<std::string>& names) {
     {
         BorrowedDatabase borrowed(job.Database, job.DatabaseHandle);
+        const DBHANDLE viewFile = job.ViewFileHandle != 0 ? job.ViewFileHandle : job.DatabaseHandle;
         for (const auto& name : names) {
             ViewCollection view;
-            if (!job.Database.OpenView(name, view)) continue;
+            if (!view.Open(viewFile, job.DatabaseHandle, name)) continue;
             job.NotArchived += view.CountNotes();
         }
     }
@@ -396,8 +412,9 @@ bool ExportDocuments(ExportJob& job, ArchiveIndex* index) {
         stop = "Unexpected error while archiving.";
     }
 
-    if (!stop && !cancelled && run.unopened == 0 && run.notDocuments == 0 && run.unread == 0 && run.notDeleted == 0 && run.notDecrypted == 0 && run.notCarried == 0 &&
-        run.deleteFailed == 0 && run.unreadViews.empty() && !run.selectionCut)
+    if (!stop && !cancelled && run.unopened == 0 && run.notDocuments == 0 && run.unread == 0 && run.notDeleted == 0 &&
+        run.notDecrypted == 0 && run.notCarried == 0 && run.deleteFailed == 0 && run.unreadViews.empty() &&
+        !run.selectionCut && !run.viewChanged)
         return true;
     if (cancelled) job.Cancelled = true;
     std::string reason = cancelled ? CancelReason(job.NotArchived) : stop.value_or("");
@@ -408,6 +425,9 @@ bool ExportDocuments(ExportJob& job, ArchiveIndex* index) {
     for (const auto& name : run.unreadViews)
         addLine("The view/folder " + Quoted(name) +
                 " could not be read to its end; not all of its documents were archived.");
+    if (run.viewChanged)
+        addLine("The view changed during the run; " + std::to_string(run.mayBeMissed) +
+                " documents may not have been archived.");
     if (run.selectionCut)
         addLine("The selection could not be read to its end; not all of its documents were archived.");
     if (run.unopened > 0)

@@ -29,6 +29,8 @@ public:
     // The distinct notes the walk has not reached yet, counted without opening any; the walk
     // is at its end afterwards.
     DWORD CountRest();
+    // Whether the walk since FirstDocument has come to the note (opened or passed over).
+    bool Seen(NOTEID id) const { return seen_.Contains(id); }
 
 protected:
     // `deletedIsUnopened` false: a note already deleted is passed over without being counted

@@ -9,6 +9,7 @@ namespace stowline {
 namespace {
 constexpr std::size_t kViewNameLimit = 130;
 constexpr DWORD kAllEntries = 0xFFFFFFFF;
+constexpr unsigned kFruitlessRereads = 3;
 
 COLLECTIONPOSITION StartPosition() {
     COLLECTIONPOSITION start{};  // level 0, tumbler 0: the first read skips onto entry 1
@@ -16,8 +17,8 @@ COLLECTIONPOSITION StartPosition() {
 }
 }  // namespace
 
-ViewCollection::ViewCollection(DBHANDLE database, NOTEID viewNoteId)
-    : DocumentWalk(false), database(database), viewNoteId(viewNoteId) {}
+ViewCollection::ViewCollection(DBHANDLE database, NOTEID viewNoteId, DBHANDLE viewFile)
+    : DocumentWalk(false), database(database), viewFile(viewFile), viewNoteId(viewNoteId) {}
 
 ViewCollection::~ViewCollection() { Close(); }
 
@@ -32,19 +33,31 @@ NotesResult ViewCollection::FindView(DBHANDLE db, const std::string& name) {
     return {};
 }
 
-NotesResult ViewCollection::Open(DBHANDLE db, const std::string& name) {
+NotesResult ViewCollection::Open(DBHANDLE db, const std::string& name) { return Open(db, db, name); }
+
+NotesResult ViewCollection::Open(DBHANDLE viewDb, DBHANDLE db, const std::string& name) {
     database = 0;
     Close();
-    if (const NotesResult found = FindView(db, name); !found) return found;
+    if (const NotesResult found = FindView(viewDb, name); !found) return found;
+    return OpenById(viewDb, db, viewNoteId);
+}
+
+NotesResult ViewCollection::OpenById(DBHANDLE viewDb, DBHANDLE db, NOTEID id) {
     database = 0;
+    Close();
+    if (viewDb == 0) viewDb = db;
     HCOLLECTION opened = 0;
-    STATUS status = NIFOpenCollection(db, db, viewNoteId, 0, NULLHANDLE, &opened, nullptr, nullptr, nullptr, nullptr);
+    // The view note's file first, the documents' file second: a private view kept in the
+    // desktop file indexes the documents of the database the client shows.
+    STATUS status = NIFOpenCollection(viewDb, db, id, 0, NULLHANDLE, &opened, nullptr, nullptr, nullptr, nullptr);
     if (status != NOERROR) return {status};
     collection = opened;
     position = StartPosition();
     signalFlags = 0;
     isOpen = true;
     database = db;
+    viewFile = viewDb == db ? 0 : viewDb;
+    viewNoteId = id;
     return {};
 }
 
@@ -65,7 +78,7 @@ std::string ViewCollection::GetTitle() {
     if (database == 0 || viewNoteId == 0) return {};
     NotesDocument view;
     // Its pages would land in the base path itself, among the other views' folders.
-    if (!view.Open(database, viewNoteId, true)) ViewNoteWillNotOpen();
+    if (!view.Open(ViewFile(), viewNoteId, true)) ViewNoteWillNotOpen();
     std::string title = view.GetFieldText("$Title", '|');
     view.Close();
     return title.substr(0, title.find('|'));
@@ -74,7 +87,7 @@ std::string ViewCollection::GetTitle() {
 bool ViewCollection::IsFolder() {
     if (database != 0 && viewNoteId != 0) {
         NotesDocument view;
-        if (view.Open(database, viewNoteId, true)) {
+        if (view.Open(ViewFile(), viewNoteId, true)) {
             std::string flags = view.GetFieldText("$Flags", ';');
             return flags.find('F') != std::string::npos;
         }
@@ -86,7 +99,36 @@ NotesResult ViewCollection::DeleteFolder() {
     if (viewNoteId == 0 || database == 0) return {ERR_NOT_FOUND};
     Close();
     // The folder's database goes in the first argument; the second must be 0.
-    return {FolderDelete(database, NULLHANDLE, viewNoteId, 0)};
+    return {FolderDelete(ViewFile(), NULLHANDLE, viewNoteId, 0)};
+}
+
+bool ViewCollection::ForEachCurrentNote(const std::function<void(NOTEID)>& each) {
+    ViewCollection fresh;
+    if (!fresh.OpenById(ViewFile(), database, viewNoteId)) return false;
+    NoteIdSet given;
+    for (NOTEID id = fresh.FirstNoteId(); id != 0; id = fresh.NextNoteId())
+        if (given.Insert(id)) each(id);
+    // A view that changed again while it was read may hold what was not read.
+    return fresh.ReadResult() && !fresh.Unsure();
+}
+
+bool ViewCollection::Reread() {
+    const DBHANDLE db = database, viewDb = ViewFile();
+    const NOTEID id = viewNoteId;
+    if (collection != 0) NIFCloseCollection(collection);
+    collection = 0;
+    isOpen = false;
+    HCOLLECTION opened = 0;
+    const STATUS status = NIFOpenCollection(viewDb, db, id, 0, NULLHANDLE, &opened, nullptr, nullptr, nullptr, nullptr);
+    if (status != NOERROR) {
+        readStatus_ = status;
+        return false;
+    }
+    collection = opened;
+    isOpen = true;
+    position = StartPosition();
+    signalFlags = 0;
+    return true;
 }
 
 bool ViewCollection::ReadEntries() {
@@ -98,10 +140,16 @@ bool ViewCollection::ReadEntries() {
     if (status != NOERROR) {
         readStatus_ = status;
         signalFlags = 0;
+        indexChanged_ = false;
         return false;
     }
     entryBuffer = buffer;
     signalFlags = flags;
+    // nif.h: the index or the view's definition changed since the last read ("re-synchronize
+    // your index position"), or the collection is no longer up to date, which a time-relative
+    // view always says of itself. A changed title or unread list moves no entry.
+    indexChanged_ = (flags & (SIGNAL_INDEX_MODIFIED | SIGNAL_DEFN_ITEM_MODIFIED)) != 0 ||
+                    ((flags & SIGNAL_DATABASE_MODIFIED) != 0 && (flags & SIGNAL_VIEW_TIME_RELATIVE) == 0);
     entryIndex = 0;
     entryCount = 0;
     if (entryBuffer != 0) {
@@ -132,12 +180,32 @@ void ViewCollection::ReleaseEntries() {
     entryIndex = 0;
 }
 
+bool ViewCollection::ReadBatch() {
+    for (;;) {
+        if (!ReadEntries()) return false;
+        if (!indexChanged_ || unsure_) return true;
+        // Entries read after a change of the index may have moved past the position: the view
+        // is read again from its start, the notes already given passed over by the walk. A
+        // view that keeps changing while no new note comes of it is read on as it is.
+        if (fruitlessRereads_ >= kFruitlessRereads) {
+            unsure_ = true;
+            return true;
+        }
+        ++fruitlessRereads_;
+        ReleaseEntries();
+        if (!Reread()) return false;
+    }
+}
+
 NOTEID ViewCollection::FirstNoteId() {
     ReleaseEntries();
     if (!isOpen) return 0;
     position = StartPosition();
     readStatus_ = NOERROR;
-    if (!ReadEntries()) return 0;
+    returned_.Clear();
+    fruitlessRereads_ = 0;
+    unsure_ = false;
+    if (!ReadBatch()) return 0;
     if (entryBuffer == 0) return 0;
     return NextNoteId();
 }
@@ -149,10 +217,12 @@ NOTEID ViewCollection::NextNoteId() {
             if ((signalFlags & SIGNAL_MORE_TO_DO) == 0) return 0;
             ReleaseEntries();
             // A failing read ends the walk, with ReadResult saying why.
-            if (!ReadEntries()) return 0;
+            if (!ReadBatch()) return 0;
         }
         NOTEID id = entries[entryIndex++];
-        if ((id & NOTEID_CATEGORY) == 0) return id;
+        if ((id & NOTEID_CATEGORY) != 0) continue;
+        if (returned_.Insert(id)) fruitlessRereads_ = 0;
+        return id;
     }
 }
 

@@ -168,3 +168,23 @@ TEST_F(ArchiveSelectedTest, UnreadableViewNoteEndsTheCommand) {
 }
 
 }  // namespace
+
+namespace {
+
+// The selection of a private view kept in the desktop file goes to that view's folder: its
+// title is read from the desktop file, not from the mail database's note of the same ID.
+TEST_F(ArchiveSelectedTest, PrivateViewTitleFromTheDesktopFile) {
+    ClientWindow();
+    const NOTEID a = Mail("Alpha");
+    const NOTEID shared = sim::AddFolder(*db, "Shared").Entries({}).Id();
+    Desktop(shared);
+    const NOTEID mine = sim::AddView(*desktop, "Mine").Entries({a}).Id();
+    ASSERT_EQ(mine, shared);
+
+    Pick(0, mine, {a}, desktopHandle);
+
+    EXPECT_TRUE(std::filesystem::exists(Host("Archive/Mine/Alpha.htm")));
+    EXPECT_FALSE(std::filesystem::exists(Host("Archive/Shared")));
+}
+
+}  // namespace

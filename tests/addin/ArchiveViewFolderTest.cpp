@@ -17,6 +17,9 @@ const std::string kNotRemoved =
     "box Stowline | The view/folder was not removed, because not all of its documents could be "
     "archived. | 0x00";
 
+const std::string kViewNotRemoved =
+    "box Stowline | A view is never removed; only its documents were archived. | 0x00";
+
 class ArchiveViewFolderTest : public CommandTest {};
 
 // The folder itself and its subfolders (names beginning with its title and a backslash), by
@@ -127,8 +130,8 @@ TEST_F(ArchiveViewFolderTest, QuestionsRemovalAndKeys) {
     const std::string kDocumentsArchived =
         "box Stowline | Documents Archived. Hit F9 in Lotus Notes to refresh view display | 0x00";
     const Case cases[] = {
-        // Notes removes folders only: the view's removal fails, silently.
-        {"view, deletion on, folder flags on: only the warning",
+        // A view is never removed, and the user is told so.
+        {"view, deletion on, folder flags on: the warning, and the view stays",
          {true, true, true, true},
          false,
          {1},
@@ -136,7 +139,7 @@ TEST_F(ArchiveViewFolderTest, QuestionsRemovalAndKeys) {
          true,
          true,
          false,
-         Join({{kWarning}, front, kEscape})},
+         Join({{kWarning, kViewNotRemoved}, front, kEscape})},
         {"deletion off, folder flags on: only the folder question",
          {false, false, true, true},
          true,
@@ -304,6 +307,130 @@ TEST_F(ArchiveViewFolderTest, UnopenableViewNoteEndsTheCommand) {
     EXPECT_EQ(Trace(), (std::vector<std::string>{"box Stowline | Fatal error opening view note. | 0x00"}));
     EXPECT_FALSE(Deleted(a));
     EXPECT_EQ(Pages(), std::set<std::string>{});
+}
+
+}  // namespace
+
+namespace {
+
+// A private folder kept in the desktop file, whose note ID names a shared folder of the mail
+// database too: the command archives and removes the private one, reading its title, kind and
+// documents there, and leaves the shared one and its mail alone.
+TEST_F(ArchiveViewFolderTest, PrivateFolderFromTheDesktopFile) {
+    Settings({true, false, true, false});
+    ClientWindow();
+    const NOTEID mine1 = Mail("Mine one"), mine2 = Mail("Mine two"), other = Mail("Other");
+    const NOTEID shared = sim::AddFolder(*db, "Shared").Entries({other}).Id();
+    Desktop(shared);
+    const NOTEID priv = sim::AddFolder(*desktop, "Private").Entries({mine1, mine2}).Id();
+    sim::AddFolder(*desktop, "Private\\Sub").Entries({});
+    ASSERT_EQ(priv, shared);
+
+    Pick(1, priv, {}, desktopHandle);
+
+    EXPECT_EQ(Pages(), (std::set<std::string>{"Private/Mine one.htm", "Private/Mine two.htm"}));
+    EXPECT_TRUE(Deleted(mine1));
+    EXPECT_TRUE(Deleted(mine2));
+    EXPECT_FALSE(Deleted(other));
+    EXPECT_TRUE(ViewExists(shared)) << "the mail database's folder of that note ID stays";
+    EXPECT_TRUE(desktop->FindNote(priv)->deleted) << "the private folder is the one removed";
+    EXPECT_EQ(Trace(), Join({{"find found", "front"}, kEscape}));
+}
+
+// Removal goes by the note the client named, never by title: another folder that answers to
+// the same name (another case, found first) stays, whatever else it holds.
+TEST_F(ArchiveViewFolderTest, OnlyTheNamedFolderIsRemoved) {
+    Settings({false, false, true, false});
+    ClientWindow();
+    const NOTEID keep = Mail("Keep");
+    const NOTEID lower = sim::AddFolder(*db, "office").Entries({keep}).Id();
+    const NOTEID office = sim::AddFolder(*db, "Office").Entries({Mail("Alpha")}).Id();
+
+    Pick(1, office);
+
+    EXPECT_FALSE(ViewExists(office));
+    EXPECT_TRUE(ViewExists(lower));
+    EXPECT_EQ(Pages(), std::set<std::string>{"Office/Alpha.htm"});
+}
+
+// The folder is read again just before its removal: a document filed into it while the
+// command ran, which it did not archive, keeps the folder.
+TEST_F(ArchiveViewFolderTest, DocumentFiledDuringTheRunKeepsTheFolder) {
+    Settings({true, false, true, false});
+    ClientWindow();
+    const NOTEID a = Mail("Alpha"), b = Mail("Beta");
+    const NOTEID office = sim::AddFolder(*db, "Office").Entries({a, b}).Id();
+    const NOTEID late = Mail("Late");
+    bool filed = false;
+    sim::ScopedObserver fileLate([&](const sim::Call& call) {
+        if (call.function == "NSFNoteOpen" && call.note == b && !filed) {
+            filed = true;
+            db->collections[office].push_back(late);
+        }
+    });
+
+    Pick(1, office);
+
+    EXPECT_TRUE(ViewExists(office));
+    EXPECT_FALSE(Deleted(late));
+    EXPECT_EQ(Trace(), Join({{kNotRemoved, "find found", "front"}, kEscape}));
+}
+
+// The folder's index changes under the walk (another user's change reaches it between two
+// reads of entries; the run's own deletions shift the positions): the walk reads the folder
+// again from its start, every document is archived once, and the folder goes.
+TEST_F(ArchiveViewFolderTest, IndexChangedUnderTheWalk) {
+    for (const bool fromThenOn : {false, true}) {
+        SCOPED_TRACE(fromThenOn ? "before every read from the second on" : "before the second read");
+        TearDown();
+        SetUp();
+        Settings({true, false, true, false});
+        ClientWindow();
+        std::vector<NOTEID> docs;
+        for (int i = 0; i < 10; ++i) docs.push_back(Mail("Mail " + std::to_string(i)));
+        const NOTEID office = sim::AddFolder(*db, "Office").Entries(docs).Id();
+        sim::SetReadEntriesBatchSize(3);
+        // Reads 1 to 4 are the progress count's, before anything is deleted; read 6 is the
+        // walk's second, after two documents were deleted.
+        sim::SetIndexUpdateAtRead(6, fromThenOn);
+
+        Pick(1, office);
+
+        EXPECT_EQ(Pages().size(), docs.size());
+        for (NOTEID id : docs) EXPECT_TRUE(Deleted(id));
+        EXPECT_FALSE(ViewExists(office));
+        EXPECT_EQ(Trace(), Join({{"find found", "front"}, kEscape}));
+    }
+}
+
+// A view that keeps changing with no new document coming of it: the run cannot be sure it
+// saw every entry, says how many documents it may have missed, and the folder stays.
+TEST_F(ArchiveViewFolderTest, ViewThatKeepsChangingIsReported) {
+    Settings({true, false, true, false});
+    ClientWindow();
+    std::vector<NOTEID> docs;
+    for (int i = 0; i < 6; ++i) docs.push_back(Mail("Mail " + std::to_string(i)));
+    const NOTEID office = sim::AddFolder(*db, "Office").Entries(docs).Id();
+    sim::SetReadEntriesBatchSize(2);
+    // Before every read another user turns the folder's order round.
+    sim::ScopedObserver reorder([&](const sim::Call& call) {
+        if (call.function != "NIFReadEntries") return;
+        auto& ids = db->collections[office].Edit();
+        std::reverse(ids.begin(), ids.end());
+    });
+    sim::SetIndexUpdateAtRead(1, true);
+
+    Pick(1, office);
+
+    EXPECT_TRUE(ViewExists(office));
+    const auto trace = Trace();
+    ASSERT_FALSE(trace.empty());
+    EXPECT_NE(trace.front().find("The view changed during the run; "), std::string::npos) << trace.front();
+    EXPECT_NE(trace.front().find(" documents may not have been archived."), std::string::npos) << trace.front();
+    std::size_t left = 0;
+    for (NOTEID id : docs) left += Deleted(id) ? 0 : 1;
+    EXPECT_NE(trace.front().find("; " + std::to_string(left) + " documents may"), std::string::npos)
+        << "the count is what the folder still holds: " << left;
 }
 
 }  // namespace

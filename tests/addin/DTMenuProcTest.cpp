@@ -259,11 +259,30 @@ TEST(CommandBlock, FieldsAreReadWhereTheClientPutsThem) {
     PutU32(b.data(), kCommandDatabase, 0x01020304);
     PutU32(b.data(), kCommandViewNoteId, 0x05060708);
     PutU32(b.data(), kCommandSelectedNotes, 0x090A0B0C);
+    PutU32(b.data(), kCommandViewFile, 0x0D0E0F10);
+    PutU32(b.data(), kCommandViewFlags, 0xCCCCCC00 | kViewIsPrivate);
     const stowline::CommandBlockFields fields = stowline::ReadCommandBlock(b.data());
     EXPECT_EQ(fields.window, kWideHandle);
     EXPECT_EQ(fields.database, 0x01020304u);
+    EXPECT_EQ(fields.viewFile, 0x0D0E0F10u);
+    EXPECT_TRUE(fields.privateView);
     EXPECT_EQ(fields.viewNoteId, 0x05060708u);
     EXPECT_EQ(fields.selectedNotes, 0x090A0B0Cu);
+}
+
+// A block without the view's file: a shared view's note is in the database itself; a private
+// view's note ID names nothing there, so the commands get no view note.
+TEST(CommandBlock, ViewFileMissing) {
+    using namespace menublock;
+    for (const bool isPrivate : {false, true}) {
+        Block b(kCommandSize, 0);
+        PutU32(b.data(), kCommandDatabase, 0x0102);
+        PutU32(b.data(), kCommandViewNoteId, 0x0506);
+        PutU32(b.data(), kCommandViewFlags, isPrivate ? kViewIsPrivate : 0);
+        const stowline::CommandBlockFields fields = stowline::ReadCommandBlock(b.data());
+        EXPECT_EQ(fields.viewFile, 0x0102u);
+        EXPECT_EQ(fields.viewNoteId, isPrivate ? 0u : 0x0506u);
+    }
 }
 
 }  // namespace

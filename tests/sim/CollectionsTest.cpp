@@ -145,4 +145,69 @@ TEST_F(CollectionsTest, FolderDeleteRemovesTheFolderButNotViews) {
     EXPECT_FALSE(db->notes.at(doc).deleted);
 }
 
+// The index-update switch: the read it comes before takes the index as stored now, keeps the
+// position's number (so an entry moved past it is skipped, as on a real index) and signals
+// SIGNAL_INDEX_MODIFIED once; a later read signals again only for a later change.
+TEST_F(CollectionsTest, IndexUpdatedUnderAnOpenCollectionSignalsOnce) {
+    std::vector<NOTEID> docs;
+    for (int i = 0; i < 6; ++i) docs.push_back(sim::AddDocument(*db).Id());
+    const NOTEID folder = sim::AddFolder(*db, "Projects").Entries(docs).Id();
+    sim::SetReadEntriesBatchSize(2);
+    for (const bool fromThenOn : {false, true}) {
+        SCOPED_TRACE(fromThenOn ? "from then on" : "once");
+        db->collections[folder] = sim::Collection(docs);
+        sim::SetIndexUpdateAtRead(2, fromThenOn);
+        const HCOLLECTION hc = OpenCollection(folder);
+        COLLECTIONPOSITION pos{};
+        std::vector<NOTEID> read;
+        std::vector<WORD> signals;
+        WORD signal = SIGNAL_MORE_TO_DO;
+        for (int reads = 0; (signal & SIGNAL_MORE_TO_DO) && reads < 10; ++reads) {
+            // Another user takes the first two documents out of the folder before each read.
+            if (reads == 1 || reads == 2) db->collections[folder].Edit().erase(db->collections[folder].Edit().begin());
+            DHANDLE buffer = 0;
+            DWORD n = 0;
+            ASSERT_EQ(NIFReadEntries(hc, &pos, NAVIGATE_NEXT, 1, NAVIGATE_NEXT, 0xFFFFFFFF, READ_MASK_NOTEID, &buffer,
+                                     nullptr, nullptr, &n, &signal),
+                      NOERROR);
+            const NOTEID* ids = static_cast<const NOTEID*>(OSLockObject(buffer));
+            read.insert(read.end(), ids, ids + n);
+            OSUnlockObject(buffer);
+            OSMemFree(buffer);
+            signals.push_back(signal & SIGNAL_ANY_CONFLICT);
+        }
+        NIFCloseCollection(hc);
+        if (!fromThenOn) {
+            // Read 2 sees one document gone: position 2 is now docs[3]; read 3 sees no new change.
+            EXPECT_EQ(read, (std::vector<NOTEID>{docs[0], docs[1], docs[3], docs[4], docs[5]}));
+            EXPECT_EQ(signals, (std::vector<WORD>{0, SIGNAL_INDEX_MODIFIED, 0}));
+        } else {
+            // Read 3 sees the second removal too: position 4 is past the end of four entries.
+            EXPECT_EQ(read, (std::vector<NOTEID>{docs[0], docs[1], docs[3], docs[4]}));
+            EXPECT_EQ(signals, (std::vector<WORD>{0, SIGNAL_INDEX_MODIFIED, SIGNAL_INDEX_MODIFIED}))
+                << "a second change is a second detection";
+        }
+    }
+}
+
+// A private view kept in another file (the desktop file): its note and index come from the
+// view's file, and every entry names a document of the data file.
+TEST_F(CollectionsTest, ViewNoteFromOneFileDocumentsFromAnother) {
+    sim::Database& desktop = sim::CreateDatabase("desktop8.ndk");
+    const DBHANDLE hDesktop = sim::ClientDbHandle(desktop);
+    const NOTEID a = sim::AddDocument(*db).Id(), b = sim::AddDocument(*db).Id();
+    const NOTEID shared = sim::AddFolder(*db, "Shared").Entry(a).Id();
+    desktop.nextNoteId = shared;  // the same note ID in both files
+    const NOTEID mine = sim::AddFolder(desktop, "Mine").Entry(b).Entry(a).Id();
+    ASSERT_EQ(mine, shared);
+    HCOLLECTION hc = 0;
+    ASSERT_EQ(NIFOpenCollection(hDesktop, hDb, mine, 0, 0, &hc, nullptr, nullptr, nullptr, nullptr), NOERROR);
+    EXPECT_EQ(ReadAll(hc).front(), (std::vector<NOTEID>{b, a}));
+    NIFCloseCollection(hc);
+    ASSERT_EQ(NIFOpenCollection(hDb, hDb, shared, 0, 0, &hc, nullptr, nullptr, nullptr, nullptr), NOERROR);
+    EXPECT_EQ(ReadAll(hc).front(), (std::vector<NOTEID>{a}));
+    NIFCloseCollection(hc);
+    sim::ReleaseClientHandle(hDesktop);
+}
+
 }  // namespace

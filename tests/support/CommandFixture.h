@@ -44,6 +44,9 @@ protected:
     }
     void TearDown() override {
         stowline::ShutdownAddin();
+        if (desktopHandle) sim::ReleaseClientHandle(desktopHandle);
+        desktopHandle = 0;
+        desktop = nullptr;
         if (idTable) sim::ReleaseClientHandle(idTable);
         idTable = 0;
         mail_.reset();
@@ -68,6 +71,17 @@ protected:
 
     void ClientWindow() { platform::posix::AddTopWindow("NOTES", 0x5150); }
 
+    // The user's desktop file, held by the client, where private views and folders are kept;
+    // its next design note takes the note ID `sameIdAs` has in the mail database, as note IDs
+    // of two files may well coincide.
+    void Desktop(NOTEID sameIdAs) {
+        if (!desktop) {
+            desktop = &sim::CreateDatabase("desktop8.ndk");
+            desktopHandle = sim::ClientDbHandle(*desktop);
+        }
+        desktop->nextNoteId = sameIdAs;
+    }
+
     // Every lookup of the item `name` throws, as a damaged note might make it.
     static void ItemReadThrows(const std::string& name) {
         sim::Observe([name](const sim::Call& call) {
@@ -81,14 +95,19 @@ protected:
                          [name](const sim::Call& call) { return call.item == name; });
     }
 
-    // Picks an item with the client showing `viewNote` and holding `selection`.
-    void Pick(std::uint16_t item, NOTEID viewNote, const std::vector<NOTEID>& selection = {}) {
+    // Picks an item with the client showing `viewNote` and holding `selection`; the view note
+    // is in `viewFile` when that is given (a private view in the desktop file), else in the
+    // mail database.
+    void Pick(std::uint16_t item, NOTEID viewNote, const std::vector<NOTEID>& selection = {},
+              DBHANDLE viewFile = 0) {
         if (!selection.empty() && !idTable) idTable = sim::ClientIdTable(selection);
         using namespace menublock;
         std::array<unsigned char, kCommandSize> block{};
         PutU16(block.data(), kCommandItemId, item);
         PutU32(block.data(), kCommandContext, kContextView | kCanExport);
         PutU32(block.data(), kCommandDatabase, handle);
+        PutU32(block.data(), kCommandViewFile, viewFile ? viewFile : handle);
+        PutU32(block.data(), kCommandViewFlags, viewFile ? kViewIsPrivate : 0);
         PutU32(block.data(), kCommandViewNoteId, viewNote);
         PutU32(block.data(), kCommandSelectedNotes, idTable);
         EXPECT_EQ(DTMenuProc(kCommand, block.data()), 0);
@@ -131,6 +150,8 @@ protected:
 
     sim::Database* db = nullptr;
     DBHANDLE handle = 0;
+    sim::Database* desktop = nullptr;
+    DBHANDLE desktopHandle = 0;
     DHANDLE idTable = 0;
     std::optional<sim::ClientMailDatabase> mail_;
 };

@@ -1,7 +1,8 @@
 // The fault sweep: both archive commands, deletion armed, over about fifty real messages. Every
 // call of every Notes function the add-in imports and every operation of the OS seam that a clean
 // run makes is failed once, and separately failed with every later call of its kind, each run on
-// a fresh copy of the start state, with the add-in started (its settings loaded) as the client
+// a fresh copy of the start state, as is the view's index changing under the walk before each
+// read of entries (once, and before every later read too), with the add-in started (its settings loaded) as the client
 // starts it before any command. After each run:
 //   - a deleted document has every file the clean run wrote for it, byte for byte, and could be
 //     read in full (a sealed document the user's ID cannot open is never deleted);
@@ -62,8 +63,13 @@ int SeamError(const std::string& operation) {
 
 // ---- one fault point ----
 
+// Besides the calls that fail, the view's index changing under the walk: another user's change
+// reaches an open collection before a read of its entries (the stand-in's switch), the reads
+// numbered as the clean run made them.
+inline const std::string kIndexUpdate = "NIFReadEntries index update";
+
 struct FaultPoint {
-    bool notes = true;  // a Notes function; otherwise an OS-seam operation
+    bool notes = true;  // a Notes function (or the index update); otherwise an OS-seam operation
     std::string name;
     unsigned nth = 0;
     bool fromThenOn = false;
@@ -252,6 +258,8 @@ Tree ReadTree(const fs::path& root, const std::function<bool(const fs::path&)>& 
     return tree;
 }
 
+constexpr DWORD kBatch = 8;
+
 class Sweep {
 public:
     explicit Sweep(const StartState& start) : start_(start) {
@@ -308,7 +316,13 @@ public:
         posix::ResetFileFaults();
         if (fault && !fault->notes)
             posix::InjectFileFault(fault->name, fault->nth, SeamError(fault->name), fault->fromThenOn);
-        if (fault && fault->notes) sim::InjectFault(fault->name, fault->nth, ERR_NOACCESS, fault->fromThenOn);
+        // Views read in small batches, so that a change of the index between two reads can move
+        // entries past the walk.
+        sim::SetReadEntriesBatchSize(kBatch);
+        if (fault && fault->notes && fault->name == kIndexUpdate)
+            sim::SetIndexUpdateAtRead(fault->nth, fault->fromThenOn);
+        else if (fault && fault->notes)
+            sim::InjectFault(fault->name, fault->nth, ERR_NOACCESS, fault->fromThenOn);
         {
             // The command block as this build's client lays it out.
             std::array<unsigned char, menublock::kCommandSize> block{};
@@ -316,6 +330,7 @@ public:
             menublock::PutU32(block.data(), menublock::kCommandContext,
                               menublock::kContextView | menublock::kCanExport);
             menublock::PutU32(block.data(), menublock::kCommandDatabase, handle);
+            menublock::PutU32(block.data(), menublock::kCommandViewFile, handle);
             menublock::PutU32(block.data(), menublock::kCommandViewNoteId, command.view);
             menublock::PutU32(block.data(), menublock::kCommandSelectedNotes, idTable);
             try {
@@ -494,6 +509,9 @@ TEST(FaultSweep, NoMailLostWhateverFails) {
         std::vector<FaultPoint> faults;
         for (const auto& [name, count] : clean.notesCalls)
             for (unsigned n = 1; n <= count; ++n) faults.push_back({true, name, n});
+        if (clean.notesCalls.count("NIFReadEntries"))
+            for (unsigned n = 1; n <= clean.notesCalls.at("NIFReadEntries"); ++n)
+                faults.push_back({true, kIndexUpdate, n});
         for (const auto& [name, count] : clean.seamCalls)
             for (unsigned n = 1; n <= count; ++n) faults.push_back({false, name, n});
         points += faults.size();

@@ -55,6 +55,14 @@ void SetReadEntriesBatchSize(DWORD entries);  // default 4096
 // The NIFReadEntries call numbered `nthRead` (from 1, counted from this call; 0 for none)
 // returns no entries, no buffer and SIGNAL_MORE_TO_DO, as a busy server may answer.
 void SetEmptyReadWithMore(unsigned nthRead);
+// Another user's change reaches the index of an open collection: before the NIFReadEntries
+// call numbered `nthRead` (from 1, counted from this call; 0 for none), and with `fromThenOn`
+// before every later one too, the collection read takes the view's index as it is stored now
+// (the run's deletions and any change made to the stored collection), its position keeping its
+// number. A read that finds the index so changed returns SIGNAL_INDEX_MODIFIED, once for each
+// change (nif.h, SIGNAL_INDEX_MODIFIED: "Collection index has been modified by another user
+// since last ReadEntries ... Signal returned only ONCE per detection").
+void SetIndexUpdateAtRead(unsigned nthRead, bool fromThenOn = false);
 
 // ---- rich text ----
 // What EnumCompositeBuffer returns when it walked every record: NOERROR (the default) or
