@@ -69,6 +69,7 @@ struct EngineState {
     unsigned emptyReadWithMore = 0;     // the call that brings nothing while it signals more
     unsigned notePaceMs = 0;
     unsigned nativeCodePage = 1252;  // OSTranslate's native code page (Linux build)
+    bool maxWordInLengthToNul = true;  // OSTranslate's InLength MAXWORD: up to the terminator
     DWORD nextCategory = 1;
 };
 
