@@ -10,6 +10,7 @@
 //                                (1-based positions), from a view that can export (0x9)
 //                                unless WORD names another context
 //   window off                   closes the NOTES window (the client "not found")
+//   watch enabled                record each time the NOTES window is disabled or enabled
 //   window other                 another program's window takes the foreground and keeps
 //                                it: the NOTES window hands it back whenever it gets it
 //   message N                    any message number with an empty block

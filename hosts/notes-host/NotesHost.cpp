@@ -51,6 +51,9 @@ HWND otherWindow = nullptr;
 std::string commandDbPath;
 Tokens runningCommand;
 
+// Whether each change of the NOTES window's enabled state is recorded ("watch enabled").
+bool watchEnabled = false;
+
 bool Command(const AddIn& addIn, const Tokens& t, const std::string& dbPath);
 void State(const AddIn& addIn, DWORD context);
 
@@ -129,6 +132,9 @@ LRESULT CALLBACK NotesWindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
             if (!addIns.empty()) State(addIns.front(), static_cast<DWORD>(wp));
             return 0;
         case kAddinRefresh: Record("refresh message"); return 0;
+        case WM_ENABLE:
+            if (watchEnabled) Record(wp ? "client enabled" : "client disabled");
+            return 0;
         case WM_ACTIVATE:
             if (LOWORD(wp) != WA_INACTIVE && otherWindow) {
                 SetForegroundWindow(otherWindow);
@@ -346,6 +352,9 @@ int RunScript(const HostScript& script) {
         } else if (verb == "clean") {
             const std::string problems = StandInProblems();
             Record(problems.empty() ? "stand-in clean" : "stand-in problems: " + Quote(problems));
+        } else if (verb == "watch" && t.size() == 2 && t[1] == "enabled") {
+            watchEnabled = true;
+            Record("watching whether the NOTES window is enabled");
         } else if (verb == "window" && t.size() == 2 && t[1] == "other") {
             Record(CreateOtherWindow() ? "another program in front" : "another program could not take the front");
         } else if (verb == "window" && t.size() == 2 && t[1] == "off") {
