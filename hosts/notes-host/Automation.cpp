@@ -230,12 +230,22 @@ void Snap(const std::string& name) {
     Record("  snapshot " + name + " not taken");
 }
 
+// Boxes and dialogs are owned by the client's window, or by a dialog it owns, so that each is
+// modal to the client; anything else is said.
+std::string OwnerNote(HWND dialog) {
+    const HWND client = FindWindowA("NOTES", nullptr);
+    const HWND owner = GetWindow(dialog, GW_OWNER);
+    for (HWND w = owner; w; w = GetWindow(w, GW_OWNER))
+        if (w == client) return "";
+    return owner ? " (owned by " + Quote(TextOf(owner)) + ")" : " (no owner)";
+}
+
 void RecordOpened(HWND dialog) {
     if (IsMessageBox(dialog)) {
         Record("box " + Quote(TextOf(dialog)) + " flags " + Hex(MessageBoxFlags(dialog)) + " " +
-               Quote(MessageBoxText(dialog)));
+               Quote(MessageBoxText(dialog)) + OwnerNote(dialog));
     } else {
-        Record("dialog " + Quote(TextOf(dialog)));
+        Record("dialog " + Quote(TextOf(dialog)) + OwnerNote(dialog));
     }
 }
 
@@ -256,6 +266,18 @@ void Run(HWND dialog, const DialogStep& step) {
             Click(ButtonNamed(dialog, action[1]));
             Settle(dialog);
             Record("  click " + action[1]);
+        } else if ((verb == "pick" || verb == "menu") && action.size() == 2) {
+            // To the client's window, whose thread gets it when it next takes its messages.
+            // A pick is posted: the add-in may answer it with a box, which this thread must
+            // then answer. The menu is sent, so that its states are recorded before what follows.
+            Record("  " + verb + " " + action[1]);
+            const HWND client = FindWindowA("NOTES", nullptr);
+            const auto n = static_cast<WPARAM>(std::stoul(action[1], nullptr, 0));
+            DWORD_PTR ignored = 0;
+            if (verb == "pick")
+                PostMessageA(client, WM_APP + 1, n, 0);
+            else
+                SendMessageTimeoutA(client, WM_APP + 2, n, 0, SMTO_NORMAL, 10000, &ignored);
         } else if (verb == "snap" && action.size() == 2) {
             Settle(dialog);
             Snap(action[1]);

@@ -41,6 +41,22 @@ HMENU actionsMenu = nullptr;  // the drop-down that holds the add-in's items
 WORD startingId = 0;
 std::vector<WORD> itemIds;
 
+// Another program's top-level window ("window other"): it records the keys it receives, and
+// takes the foreground back whenever the NOTES window gets it, as a program that holds
+// Windows' foreground lock keeps it.
+HWND otherWindow = nullptr;
+
+// What the NOTES window is doing while the add-in handles a command: its database and the
+// command line, so that a pick made meanwhile sends a block of the same view.
+std::string commandDbPath;
+Tokens runningCommand;
+
+// Whether each change of the NOTES window's enabled state is recorded ("watch enabled").
+bool watchEnabled = false;
+
+bool Command(const AddIn& addIn, const Tokens& t, const std::string& dbPath);
+void State(const AddIn& addIn, DWORD context);
+
 std::string ExeFolder() {
     char path[MAX_PATH] = {};
     const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
@@ -60,8 +76,72 @@ std::string KeyName(WPARAM vk) {
     }
 }
 
+// A pick of the add-in's item N (wParam), posted by the automation while a dialog shows, as a
+// user's click on the menu (or its accelerator) reaches the client's window.
+constexpr UINT kPickMessage = WM_APP + 1;
+// The menu about to show with the context word in wParam.
+constexpr UINT kMenuMessage = WM_APP + 2;
+// addinmen.h: WM_ADDIN_REFRESH = WM_ADDIN_FIRST = WM_USER + 400.
+constexpr UINT kAddinRefresh = WM_USER + 400;
+
+void PickDuringCommand(HWND w, WPARAM item) {
+    Record("pick " + std::to_string(item) + (IsWindowEnabled(w) ? ", the client enabled" : ", the client disabled"));
+    if (addIns.empty() || runningCommand.empty()) {
+        Record("pick with no command running");
+        return;
+    }
+    Tokens t = runningCommand;
+    t[1] = std::to_string(item);
+    const Tokens outer = runningCommand;
+    Command(addIns.front(), t, commandDbPath);
+    runningCommand = outer;
+}
+
+LRESULT CALLBACK OtherWindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN: Record("other program: key down " + Hex(static_cast<unsigned>(wp))); return 0;
+        case WM_KEYUP:
+        case WM_SYSKEYUP: Record("other program: key up " + Hex(static_cast<unsigned>(wp))); return 0;
+        case WM_CHAR:
+        case WM_SYSCHAR: return 0;
+    }
+    return DefWindowProcA(w, msg, wp, lp);
+}
+
+bool CreateOtherWindow() {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = OtherWindowProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "OTHER PROGRAM";
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    if (!RegisterClassA(&wc)) return false;
+    otherWindow = CreateWindowExA(0, "OTHER PROGRAM", "Another program", WS_OVERLAPPEDWINDOW, 100, 100, 400, 300,
+                                  nullptr, nullptr, wc.hInstance, nullptr);
+    if (!otherWindow) return false;
+    ShowWindow(otherWindow, SW_SHOW);
+    SetForegroundWindow(otherWindow);
+    SetFocus(otherWindow);
+    return GetForegroundWindow() == otherWindow;
+}
+
 LRESULT CALLBACK NotesWindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
+        case kPickMessage: PickDuringCommand(w, wp); return 0;
+        case kMenuMessage:
+            if (!addIns.empty()) State(addIns.front(), static_cast<DWORD>(wp));
+            return 0;
+        case kAddinRefresh: Record("refresh message"); return 0;
+        case WM_ENABLE:
+            if (watchEnabled) Record(wp ? "client enabled" : "client disabled");
+            return 0;
+        case WM_ACTIVATE:
+            if (LOWORD(wp) != WA_INACTIVE && otherWindow) {
+                SetForegroundWindow(otherWindow);
+                SetFocus(otherWindow);
+                return 0;
+            }
+            break;
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN:
             Record("key down " + KeyName(wp));
@@ -198,11 +278,16 @@ bool Command(const AddIn& addIn, const Tokens& t, const std::string& dbPath) {
     std::string view, desktop;
     std::vector<size_t> positions;
     bool all = false;
+    // The client's context word: a view that can export, unless the script names another.
+    DWORD context = menublock::kContextView | menublock::kCanExport;
+    bool contextGiven = false;
     for (size_t i = 2; i < t.size(); ++i) {
         if (t[i] == "view" && i + 1 < t.size())
             view = t[++i];
         else if (t[i] == "private" && i + 1 < t.size())
             desktop = t[++i];  // the view is a private one, kept in this desktop database
+        else if (t[i] == "context" && i + 1 < t.size())
+            context = static_cast<DWORD>(std::stoul(t[++i], nullptr, 0)), contextGiven = true;
         else if (t[i] == "select-all")
             all = true;
         else if (t[i] != "select")
@@ -232,6 +317,7 @@ bool Command(const AddIn& addIn, const Tokens& t, const std::string& dbPath) {
         for (std::uint32_t id : chosen) selected += " " + std::to_string(id);
         held.table = ClientIdTable(chosen);
     }
+    menublock::PutU32(block.data(), menublock::kCommandContext, context);
     menublock::PutU32(block.data(), menublock::kCommandDatabase, held.db);
     menublock::PutU32(block.data(), menublock::kCommandViewFile, viewFile);
     menublock::PutU32(block.data(), menublock::kCommandViewNoteId, viewId);
@@ -239,9 +325,12 @@ bool Command(const AddIn& addIn, const Tokens& t, const std::string& dbPath) {
     menublock::PutU32(block.data(), menublock::kCommandSelectedNotes, held.table);
     Record("command " + std::to_string(item) + (view.empty() ? "" : " in " + Quote(view)) +
            (desktop.empty() ? "" : " (private, " + Quote(desktop) + ")") +
-           (selected.empty() ? "" : ", selected" + selected));
+           (selected.empty() ? "" : ", selected" + selected) + (contextGiven ? ", context " + Hex(context) : ""));
     const std::vector<BYTE> before = block;
+    runningCommand = t;
+    commandDbPath = dbPath;
     const std::uint16_t result = addIn.proc(menublock::kCommand, block.data());
+    runningCommand.clear();
     Pump(300);
     Record("command " + std::to_string(item) + " result " + std::to_string(result) +
            (block == before ? "" : ", block changed"));
@@ -273,6 +362,11 @@ int RunScript(const HostScript& script) {
         } else if (verb == "clean") {
             const std::string problems = StandInProblems();
             Record(problems.empty() ? "stand-in clean" : "stand-in problems: " + Quote(problems));
+        } else if (verb == "watch" && t.size() == 2 && t[1] == "enabled") {
+            watchEnabled = true;
+            Record("watching whether the NOTES window is enabled");
+        } else if (verb == "window" && t.size() == 2 && t[1] == "other") {
+            Record(CreateOtherWindow() ? "another program in front" : "another program could not take the front");
         } else if (verb == "window" && t.size() == 2 && t[1] == "off") {
             if (notesWindow) DestroyWindow(notesWindow);
             Pump(50);

@@ -238,6 +238,7 @@ void SetUserKeys(const std::vector<std::string>& keyNames) {
 }
 
 void SetSealedWithAes(bool aes) { State().sealedWithAes = aes; }
+void SetMaxWordInLengthReadsToNul(bool toNul) { State().maxWordInLengthToNul = toNul; }
 
 void SetReadEntriesBatchSize(DWORD entries) { State().batchSize = entries ? entries : 1; }
 

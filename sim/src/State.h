@@ -72,6 +72,7 @@ struct EngineState {
     bool indexUpdateFromThenOn = false; // ... and before every later call
     unsigned notePaceMs = 0;
     unsigned nativeCodePage = 1252;  // OSTranslate's native code page (Linux build)
+    bool maxWordInLengthToNul = true;  // OSTranslate's InLength MAXWORD: up to the terminator
     DWORD nextCategory = 1;
 };
 

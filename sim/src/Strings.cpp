@@ -86,10 +86,13 @@ WORD Emit(const std::u32string& chars, char* out, WORD outLength, Append append)
 // Modes 0 (native -> LMBCS), 1 (LMBCS -> native, '?' for each character the native code page
 // lacks), 22 (LMBCS -> UTF-8) and 24 (UTF-8 -> LMBCS). "Native" is the ANSI code page on Windows
 // (HCL C API reference, OSTranslate; see NativeCodePage.cpp). Output stops at OutLength bytes,
-// on a character boundary; a terminator follows when there is room.
+// on a character boundary; a terminator follows when there is room. InLength is "the size of
+// the input string in bytes, or MAXWORD" (HCL C API reference, OSTranslate): MAXWORD reads the
+// input up to its NUL (sim/Engine.h SetMaxWordInLengthReadsToNul has the other reading).
 NOTESAPI_FN WORD LNPUBLIC OSTranslate(WORD TranslateMode, const char* In, WORD InLength, char* Out, WORD OutLength) {
     SIM_ENTER_OR(OSTranslate, 0);
     if (!In || !Out) return 0;
+    if (InLength == 0xFFFF && State().maxWordInLengthToNul) InLength = static_cast<WORD>(strnlen(In, 0xFFFF));
     const std::string_view input(In, InLength);
     const bool known = TranslateMode == OS_TRANSLATE_NATIVE_TO_LMBCS || TranslateMode == OS_TRANSLATE_LMBCS_TO_NATIVE ||
                        TranslateMode == OS_TRANSLATE_LMBCS_TO_UTF8 || TranslateMode == OS_TRANSLATE_UTF8_TO_LMBCS;

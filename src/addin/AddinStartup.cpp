@@ -10,6 +10,7 @@ namespace stowline {
 namespace {
 struct AddinState {
     bool started = false;
+    std::uintptr_t clientWindow = 0;
     std::unique_ptr<ArchiveSettings> settings;
 };
 AddinState& State() {
@@ -24,11 +25,21 @@ bool StartAddin() {
     state.started = true;
     const std::string folder = FindSettingsFolder();
     if (folder.empty()) {
-        platform::ShowMessageBox(kNoConfigurationMessage, kAppName, platform::MB_OK_);
+        ShowClientBox(kNoConfigurationMessage, kAppName, platform::MB_OK_);
         return false;
     }
     state.settings = std::make_unique<ArchiveSettings>(SettingsFilePath(folder), true);
     return true;
+}
+
+std::uintptr_t ClientWindow() { return State().clientWindow; }
+ClientWindowScope::ClientWindowScope(std::uintptr_t window) : previous_(State().clientWindow) {
+    State().clientWindow = window;
+}
+ClientWindowScope::~ClientWindowScope() { State().clientWindow = previous_; }
+
+int ShowClientBox(const std::string& text, const std::string& title, unsigned flags) {
+    return platform::ShowMessageBox(text, title, flags, ClientWindow());
 }
 
 ArchiveSettings* TheSettings() { return State().settings.get(); }

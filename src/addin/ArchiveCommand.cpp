@@ -49,12 +49,12 @@ void ReportRun(const ExportJob& job, bool succeeded) {
     if (succeeded && job.IndexErrorText.empty()) return;
     std::string reason = succeeded ? "" : job.ErrorText;
     if (!job.IndexErrorText.empty()) reason += (reason.empty() ? "" : "\n") + job.IndexErrorText;
-    platform::ShowMessageBox("Archive Error: " + reason, texts::kArchiveErrorTitle,
+    ShowClientBox("Archive Error: " + reason, texts::kArchiveErrorTitle,
                              platform::MB_ICONSTOP_ | platform::MB_OK_);
 }
 
 bool Confirm(const std::string& text, const std::string& title, unsigned flags) {
-    return platform::ShowMessageBox(text, title, flags) == platform::IDOK_;
+    return ShowClientBox(text, title, flags) == platform::IDOK_;
 }
 
 void PressKey(std::uint8_t key) { platform::SendKeyEvent(key, 0); }
@@ -68,12 +68,18 @@ bool ActivateClientWindow() {
     const std::uintptr_t window = platform::FindTopWindow(kClientWindowClass);
     if (!window) return false;
     platform::BringToForeground(window);
-    return true;
+    // Key events go to whichever window has the foreground, and Windows may refuse the switch
+    // (or report it done) while another program keeps it: only the client's window gets keys.
+    return platform::ForegroundWindow() == window;
 }
 
+bool RefreshClientView() { return platform::SendAddinRefresh(ClientWindow()); }
+
 void RefreshAfterArchiveSelected(bool f9) {
+    // The documented refresh first; F9 only where the client did not take it.
+    if (f9 && RefreshClientView()) f9 = false;
     if (!ActivateClientWindow()) {
-        platform::ShowMessageBox(texts::kDocumentsArchived, kAppName, platform::MB_OK_);
+        ShowClientBox(texts::kDocumentsArchived, kAppName, platform::MB_OK_);
         return;
     }
     if (f9) TapKey(kKeyF9);

@@ -59,11 +59,17 @@ void PressKey(std::uint8_t key);
 void ReleaseKey(std::uint8_t key);
 void TapKey(std::uint8_t key);
 
-// Brings the client's main window to the front. False when there is none.
+// Brings the client's main window to the front. False when there is none, or when another
+// window kept the foreground: keys may then be sent to no window.
 bool ActivateClientWindow();
 
-// The refresh after documents were deleted or archived: F9 (only with `f9`) then Alt E D,
-// or the completion message when the client's window is missing.
+// Asks the client's window of the command to refresh its view (WM_ADDIN_REFRESH); false when
+// it did not take the message.
+bool RefreshClientView();
+
+// The refresh after documents were deleted or archived: with `f9`, the refresh message, or F9
+// where the client did not take it; then Alt E D. The completion message instead of any key
+// when the client's window is missing or not in front.
 void RefreshAfterArchiveSelected(bool f9);
 
 }  // namespace stowline

@@ -39,10 +39,10 @@ void ArchiveSelected(const void* commandBlock) {
             return;
         job.ViewName = view.GetTitle();
     } catch (const CommandAborted& e) {
-        platform::ShowMessageBox(e.what(), kAppName, platform::MB_OK_);  // the view note would not open
+        ShowClientBox(e.what(), kAppName, platform::MB_OK_);  // the view note would not open
         return;
     } catch (const FieldReadError& e) {
-        platform::ShowMessageBox(e.what(), kAppName, platform::MB_OK_);
+        ShowClientBox(e.what(), kAppName, platform::MB_OK_);
         RefreshAfterArchiveSelected(settings->DelMsgAfterArc);
         return;
     }

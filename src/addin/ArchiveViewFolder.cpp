@@ -31,7 +31,7 @@ constexpr const char* kNoTitleText = "The view/folder has no title; nothing was 
 constexpr const char* kCatalogUnreadText =
     "The views and folders of the database could not be read; nothing was archived.";
 
-void ShowAppMessage(const std::string& text) { platform::ShowMessageBox(text, kAppName, platform::MB_OK_); }
+void ShowAppMessage(const std::string& text) { ShowClientBox(text, kAppName, platform::MB_OK_); }
 
 // The view or folder itself and its subfolders, whose names continue its title with a
 // backslash; not the other names the catalog gives for the same beginning ("Work.old" for
@@ -49,6 +49,7 @@ void RefreshClient(const ArchiveSettings& settings) {
             ShowAppMessage(kFoldersArchivedText);
         }
     } else if (settings.DelMsgAfterArc) {
+        if (RefreshClientView()) return;  // the documented refresh; F9 where the client did not take it
         if (ActivateClientWindow()) {
             TapKey(kKeyF9);
         } else {

@@ -27,6 +27,15 @@ constexpr WORD kItemCount = sizeof kMenuItems / sizeof kMenuItems[0];
 
 WORD startingMenuId = 0;
 
+// A command is being handled: its run pumps the client's messages between documents, and its
+// boxes run modal loops, so the client may call again before it has returned.
+bool commandRunning = false;
+
+constexpr const char* kBusyText =
+    "Stowline is still busy with the command you started. Please wait until it has finished.";
+constexpr const char* kNotInViewText =
+    "Stowline archives from a view or folder. Please open one, select the documents and try again.";
+
 NAMRESULT SetUpItem(void* b) {
     const WORD index = menublock::GetU16(b, menublock::kInitItemNumber);
     if (index == 0) startingMenuId = menublock::GetU16(b, menublock::kInitStartingId);
@@ -40,6 +49,12 @@ NAMRESULT SetUpItem(void* b) {
 
 void EnableItems(const void* b) {
     const std::uintptr_t menu = menublock::GetHandle(b, menublock::kMenuHandle);
+    if (commandRunning) {
+        // No item can start while a command runs, the Options neither.
+        for (WORD i = 0; i < kItemCount; ++i)
+            platform::EnableMenuEntry(menu, static_cast<WORD>(startingMenuId + i), platform::MF_GRAYED_);
+        return;
+    }
     const DWORD context = menublock::GetU32(b, menublock::kMenuContext);
     // The archive items need a view that can export.
     const bool enabled =
@@ -53,19 +68,45 @@ void EnableItems(const void* b) {
 bool SettingsAllowArchive(ArchiveSettings& settings) {
     std::string reason;
     if (settings.Validate(reason)) return true;
-    platform::ShowMessageBox("Please supply valid settings before continuing\n\n" + reason, "Provide Settings",
-                             platform::MB_ICONEXCLAMATION_ | platform::MB_OK_);
-    Targets().options(settings, 0);
+    ShowClientBox("Please supply valid settings before continuing\n\n" + reason, "Provide Settings",
+                  platform::MB_ICONEXCLAMATION_ | platform::MB_OK_);
+    Targets().options(settings, ClientWindow());
     return false;
 }
+
+// The context field of NAM_CONTEXT_DATA, its low three bits (addinmen.h: NAM_IN_DESK 0, NAM_IN_VIEW 1,
+// NAM_IN_VIEW_DESIGN 2, NAM_IN_EDIT_RO 3, NAM_IN_EDIT_RW 4, NAM_IN_EDIT_DESIGN 5; HCL C API
+// reference, Menu Add-In Programs). Only in a view does the union that follows hold VIEWIXDATA:
+// elsewhere the same bytes are the editor's EDITIXDATA or nothing at all.
+bool IsViewContext(const void* b) {
+    return (menublock::GetU32(b, menublock::kCommandContext) & menublock::kContextMask) == menublock::kContextView;
+}
+
+class RunningCommand {
+public:
+    RunningCommand() { commandRunning = true; }
+    ~RunningCommand() { commandRunning = false; }
+    RunningCommand(const RunningCommand&) = delete;
+    RunningCommand& operator=(const RunningCommand&) = delete;
+};
 
 void RunCommand(const void* b) {
     const WORD item = menublock::GetU16(b, menublock::kCommandItemId);
     if (item > 2) return;
+    if (commandRunning) {
+        ShowClientBox(kBusyText, kAppName, platform::MB_ICONEXCLAMATION_ | platform::MB_OK_);
+        return;
+    }
+    // The archive items read the view's data from the block: nothing of it is read elsewhere.
+    if (item != 2 && !IsViewContext(b)) {
+        ShowClientBox(kNotInViewText, kAppName, platform::MB_OK_);
+        return;
+    }
+    const RunningCommand running;
     ArchiveSettings* settings = TheSettings();
     if (!settings) {
         // Start-up found no settings folder: every item answers with the same message.
-        platform::ShowMessageBox(kNoConfigurationMessage, kAppName, platform::MB_OK_);
+        ShowClientBox(kNoConfigurationMessage, kAppName, platform::MB_OK_);
         return;
     }
     switch (item) {
@@ -75,7 +116,7 @@ void RunCommand(const void* b) {
         case 1:
             if (SettingsAllowArchive(*settings)) Targets().archiveViewFolder(b);
             break;
-        case 2: Targets().options(*settings, 0); break;
+        case 2: Targets().options(*settings, ClientWindow()); break;
     }
 }
 
@@ -98,6 +139,10 @@ MenuTargets& Targets() {
 extern "C" NAMRESULT LNCALLBACK DTMenuProc(DWORD message, void* block) {
     using namespace stowline;
     const WORD code = static_cast<WORD>(message & 0xFFFF);
+    // Everything shown for a command is owned by the client's window of its block.
+    const ClientWindowScope owner(code == menublock::kCommand && block
+                                      ? menublock::GetHandle(block, menublock::kCommandWindow)
+                                      : ClientWindow());
     try {
         StartAddin();  // once, before the first message is handled
         if (!block && code <= menublock::kCommand) return code == menublock::kInit ? kInitStop : 0;
@@ -109,14 +154,14 @@ extern "C" NAMRESULT LNCALLBACK DTMenuProc(DWORD message, void* block) {
         }
     } catch (const std::exception& e) {
         try {
-            platform::ShowMessageBox(std::string("The command stopped on an unexpected error: ") + e.what(), kAppName,
-                                     platform::MB_ICONSTOP_ | platform::MB_OK_);
+            ShowClientBox(std::string("The command stopped on an unexpected error: ") + e.what(), kAppName,
+                          platform::MB_ICONSTOP_ | platform::MB_OK_);
         } catch (...) {
         }
     } catch (...) {
         try {
-            platform::ShowMessageBox("The command stopped on an unexpected error.", kAppName,
-                                     platform::MB_ICONSTOP_ | platform::MB_OK_);
+            ShowClientBox("The command stopped on an unexpected error.", kAppName,
+                          platform::MB_ICONSTOP_ | platform::MB_OK_);
         } catch (...) {
         }
     }

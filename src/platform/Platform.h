@@ -26,6 +26,11 @@ int ShowMessageBox(const std::string& text, const std::string& title, unsigned f
 // ---- the client's main window and key events ----
 std::uintptr_t FindTopWindow(const std::string& className);  // 0 when none
 bool BringToForeground(std::uintptr_t window);
+// The window that has the foreground now (GetForegroundWindow); 0 when none.
+std::uintptr_t ForegroundWindow();
+// Sends the client's window WM_ADDIN_REFRESH (WM_USER + 400), the documented way for a menu add-in
+// to have the client refresh its current view. False when the window did not take it.
+bool SendAddinRefresh(std::uintptr_t window);
 void SendKeyEvent(std::uint8_t virtualKey, std::uint32_t flags);  // flags: 2 = key up
 enum : std::uint32_t { KEYEVENTF_KEYUP_ = 2 };
 

@@ -21,11 +21,11 @@ void ArchiveSettings::Load() {
     WriteIndex = settingsFile.GetBool(s, "WriteIndex");
 }
 
-bool ArchiveSettings::Save() {
+bool ArchiveSettings::Save(std::uintptr_t owner) {
     const std::string& path = settingsFile.Path();
     if (!FileExists(path)) {
         platform::ShowMessageBox("Was unable to save settings.File '" + path + "' was not found.", "File Error",
-                                 platform::MB_ICONSTOP_ | platform::MB_OK_);
+                                 platform::MB_ICONSTOP_ | platform::MB_OK_, owner);
         return false;
     }
     if (DetachMethodEvalString.empty()) DetachMethodEvalString = kStandardFormula;
@@ -43,7 +43,7 @@ bool ArchiveSettings::Save() {
     written &= settingsFile.WriteBool(s, "WriteIndex", WriteIndex);
     if (!written) {
         platform::ShowMessageBox("Was unable to save settings.File '" + path + "' could not be written.", "File Error",
-                                 platform::MB_ICONSTOP_ | platform::MB_OK_);
+                                 platform::MB_ICONSTOP_ | platform::MB_OK_, owner);
         return false;
     }
     return true;

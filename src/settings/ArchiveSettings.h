@@ -1,6 +1,7 @@
 // The add-in's options, kept in the settings file "Stowline.ini", section "Stowline Settings".
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "settings/SettingsFile.h"
@@ -20,7 +21,8 @@ public:
     // Writes all eight keys, first filling empty formulas with the standard formula. False,
     // after telling the user, when the settings file does not exist (it is never created
     // here) or a key could not be written.
-    bool Save();
+    // A failure is shown in a box owned by `owner` (the Options dialog that saves).
+    bool Save(std::uintptr_t owner = 0);
     // True when an archive may run; otherwise false with the reason in `reason`.
     bool Validate(std::string& reason) const;
 

@@ -52,7 +52,7 @@ void OptionsDialog::OnOK(platform::DialogControls& controls) {
         settings->PromptDelMsg = controls.IsChecked(ids::kPromptMessages);
         settings->PromptDelViewFolders = controls.IsChecked(ids::kPromptFolders);
         // A failed save has told the user; the values stay in effect for this session.
-        settings->Save();
+        settings->Save(controls.Window());
     }
     controls.End(platform::IDOK_);
 }

@@ -86,6 +86,49 @@ TEST_F(ArchiveSelectedTest, QuestionsArchiveDeletionAndKeys) {
     }
 }
 
+// The refresh reaches the client alone: the refresh message when the client's window takes it
+// (F9 only where it does not), and keys only when the client's window is really in front after
+// the switch; with another program's window in front, whether or not the switch reported
+// success, no key is sent and the completion message is shown instead. Every box is owned by
+// the client's window.
+TEST_F(ArchiveSelectedTest, RefreshKeysOnlyToTheClientInFront) {
+    constexpr std::uintptr_t kOtherProgram = 0x7170;
+    struct Case {
+        const char* name;
+        std::uintptr_t heldBy;
+        bool switchReportsSuccess, refreshTaken;
+        std::vector<std::string> trace;
+    };
+    const std::vector<std::string> front = {"find found", "front"};
+    const Case cases[] = {
+        {"client in front: F9 then Alt E D", 0, false, false, Join({front, kF9, kAltED})},
+        {"switch refused", kOtherProgram, false, false, Join({front, {kNoWindow}})},
+        {"switch reported but not made", kOtherProgram, true, false, Join({front, {kNoWindow}})},
+        {"refresh message taken: no F9", 0, false, true, Join({{"refresh message"}, front, kAltED})},
+        {"refresh message taken, other program in front", kOtherProgram, true, true,
+         Join({{"refresh message"}, front, {kNoWindow}})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        platform::posix::ResetUi();
+        Settings({true, true});
+        ClientWindow();
+        platform::posix::HoldForeground(c.heldBy, c.switchReportsSuccess);
+        if (c.refreshTaken) platform::posix::AnswerAddinRefresh(kClientWindow);
+        const NOTEID a = Mail("Alpha");
+        const NOTEID folder = sim::AddFolder(*db, "Office").Entries({a}).Id();
+        platform::posix::ScriptBoxAnswers({1});
+
+        Pick(0, folder, {a});
+
+        EXPECT_EQ(Trace(), Join({{kConfirm}, c.trace}));
+        for (const auto& box : platform::posix::RecordedBoxes()) EXPECT_EQ(box.window, kClientWindow) << box.text;
+        EXPECT_TRUE(Deleted(a));
+    }
+}
+
 // A run that stops is reported, and the refresh still follows. An empty file-name formula
 // stops at the first document with an empty reason.
 TEST_F(ArchiveSelectedTest, FailedRunIsReportedThenRefreshed) {

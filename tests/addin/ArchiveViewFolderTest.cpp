@@ -45,6 +45,46 @@ TEST_F(ArchiveViewFolderTest, FolderGoesWithItsSubfolders) {
     for (const NOTEID kept : {legacy, dotted, lower, alias}) EXPECT_FALSE(Deleted(kept));
 }
 
+// The refresh after Archive View/Folder: the refresh message where the client takes it, and
+// F9 or Escape only to the client's window in front; with another program in front, the
+// completion message of the command instead, owned by the client's window.
+TEST_F(ArchiveViewFolderTest, RefreshKeysOnlyToTheClientInFront) {
+    constexpr std::uintptr_t kOtherProgram = 0x7170;
+    const std::string archived =
+        "box Stowline | Documents Archived. Hit F9 in Lotus Notes to refresh view display | 0x00";
+    const std::string foldersArchived =
+        "box Stowline | View Folders Archived. Please close database and open in Lotus Notes to refresh display | 0x00";
+    struct Case {
+        const char* name;
+        bool removeFolder, otherInFront, refreshTaken;
+        std::vector<std::string> trace;
+    };
+    const std::vector<std::string> front = {"find found", "front"};
+    const Case cases[] = {
+        {"F9 to the client", false, false, false, Join({front, kF9})},
+        {"F9 held back", false, true, false, Join({front, {archived}})},
+        {"refresh message instead of F9", false, true, true, {"refresh message"}},
+        {"Escape to the client", true, false, false, Join({front, kEscape})},
+        {"Escape held back", true, true, false, Join({front, {foldersArchived}})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        platform::posix::ResetUi();
+        Settings({true, false, c.removeFolder, false});
+        ClientWindow();
+        if (c.otherInFront) platform::posix::HoldForeground(kOtherProgram, true);
+        if (c.refreshTaken) platform::posix::AnswerAddinRefresh(kClientWindow);
+        const NOTEID folder = sim::AddFolder(*db, "Office").Entries({Mail("Alpha")}).Id();
+
+        Pick(1, folder);
+
+        EXPECT_EQ(Trace(), c.trace);
+        for (const auto& box : platform::posix::RecordedBoxes()) EXPECT_EQ(box.window, kClientWindow) << box.text;
+    }
+}
+
 // A view whose title could not be read matches nothing: the command says so and ends.
 TEST_F(ArchiveViewFolderTest, EmptyTitleArchivesNothing) {
     ClientWindow();

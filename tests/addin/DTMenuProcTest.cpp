@@ -3,11 +3,13 @@
 #include "sim/Environment.h"
 
 #include <array>
+#include <functional>
 #include <cstring>
 #include <vector>
 
 #include "addin/AddinStartup.h"
 #include "addin/ArchiveCommand.h"
+#include "platform/Platform.h"
 #include "support/ScratchDrive.h"
 #include "support/SettingsFiles.h"
 #include "settings/ArchiveSettings.h"
@@ -51,8 +53,13 @@ Block CommandBlock(std::uint16_t item) {
 struct Dispatched {
     std::vector<std::string> calls;
     const void* block = nullptr;
+    std::uintptr_t optionsOwner = 0;
+    std::function<void()> duringRun;  // what the client does while a command runs
 };
 Dispatched* dispatched = nullptr;
+void DuringRun() {
+    if (auto f = std::move(dispatched->duringRun)) f();
+}
 
 class MenuEntry : public ScratchDrive {
 protected:
@@ -63,9 +70,11 @@ protected:
         stowline::ShutdownAddin();
         dispatched = &record;
         stowline::Targets() = {
-            [](const void* b) { dispatched->calls.push_back("ArchiveSelected"), dispatched->block = b; },
-            [](const void* b) { dispatched->calls.push_back("ArchiveViewFolder"), dispatched->block = b; },
-            [](stowline::ArchiveSettings&, std::uintptr_t) { dispatched->calls.push_back("Options"); },
+            [](const void* b) { dispatched->calls.push_back("ArchiveSelected"), dispatched->block = b, DuringRun(); },
+            [](const void* b) { dispatched->calls.push_back("ArchiveViewFolder"), dispatched->block = b, DuringRun(); },
+            [](stowline::ArchiveSettings&, std::uintptr_t owner) {
+                dispatched->calls.push_back("Options"), dispatched->optionsOwner = owner, DuringRun();
+            },
         };
     }
     void TearDown() override {
@@ -247,6 +256,124 @@ TEST_F(MenuEntry, AnExceptionInACommandStaysInside) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].title, "Stowline");
     EXPECT_NE(boxes[0].text.find("boom"), std::string::npos);
+}
+
+// While a command runs (its run pumps the client's messages, its boxes run modal loops), the
+// client may pick again or open the menu: every item is greyed, every pick is refused with a
+// box owned by the window of the refused pick, and nothing starts a second run.
+TEST_F(MenuEntry, ASecondPickOrMenuDuringACommandStartsNothing) {
+    Configure("C:\\Archive");
+    MakeDir("Archive");
+    SetUpMenu(100);
+    constexpr std::uintptr_t kOtherWindow = 0x6160;
+    for (std::uint16_t first : {0, 1, 2}) {
+        platform::posix::ResetUi();
+        record.calls.clear();
+        std::vector<platform::posix::UiEvent> seen;
+        record.duringRun = [&seen] {
+            auto menu = MenuBlock(kWideHandle, menublock::kContextView | menublock::kCanExport);
+            DTMenuProc(menublock::kInitMenu, menu.data());
+            for (std::uint16_t item : {0, 1, 2}) {
+                auto again = CommandBlock(item);
+                menublock::PutHandle(again.data(), menublock::kCommandWindow, kOtherWindow);
+                EXPECT_EQ(DTMenuProc(menublock::kCommand, again.data()), 0);
+            }
+            seen = UiRecord();
+        };
+        auto b = CommandBlock(first);
+        EXPECT_EQ(Send(2, b), 0);
+        EXPECT_EQ(record.calls.size(), 1u) << "first pick " << first;
+        ASSERT_EQ(seen.size(), 6u) << first;
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(seen[i].call, UiCall::EnableMenu);
+            EXPECT_EQ(seen[i].id, 100 + i);
+            EXPECT_EQ(seen[i].flags, platform::MF_GRAYED_) << "item " << i << " during the run";
+        }
+        for (std::size_t i = 3; i < 6; ++i) {
+            EXPECT_EQ(seen[i].call, UiCall::MessageBox);
+            EXPECT_EQ(seen[i].text,
+                      "Stowline is still busy with the command you started. Please wait until it has finished.");
+            EXPECT_EQ(seen[i].title, "Stowline");
+            EXPECT_EQ(seen[i].window, kOtherWindow);
+        }
+    }
+    // Once the command has returned, the items and picks work again.
+    platform::posix::ResetUi();
+    auto menu = MenuBlock(kWideHandle, menublock::kContextView | menublock::kCanExport);
+    Send(1, menu);
+    ASSERT_EQ(UiRecord().size(), 2u);
+    EXPECT_EQ(UiRecord()[0].flags, platform::MF_ENABLED_);
+    record.calls.clear();
+    auto b = CommandBlock(1);
+    Send(2, b);
+    EXPECT_EQ(record.calls, std::vector<std::string>{"ArchiveViewFolder"});
+}
+
+// The archive items read the view's data only from a block of a view: any other context (the
+// union then holds an editor's data, or nothing) is refused with one box and nothing is run.
+// The Options open anywhere.
+TEST_F(MenuEntry, ArchiveItemsOutsideAViewAreRefused) {
+    Configure("C:\\Archive");
+    MakeDir("Archive");
+    SetUpMenu(100);
+    // NAM_IN_DESK, NAM_IN_VIEW_DESIGN, NAM_IN_EDIT_RO, NAM_IN_EDIT_RW, NAM_IN_EDIT_DESIGN, with
+    // and without the export bit.
+    for (std::uint32_t context : {0u, 2u, 3u, 4u, 5u, 8u, 0x0Bu, 0x0Cu, 0x1Cu}) {
+        for (std::uint16_t item : {0, 1, 2}) {
+            platform::posix::ResetUi();
+            record.calls.clear();
+            auto b = CommandBlock(item);
+            std::fill(b.begin() + menublock::kCommandContext + 4, b.end(), 0xCC);  // not a view's data
+            menublock::PutU32(b.data(), menublock::kCommandContext, context);
+            EXPECT_EQ(Send(2, b), 0);
+            const auto boxes = RecordedBoxes();
+            if (item == 2) {
+                EXPECT_EQ(record.calls, std::vector<std::string>{"Options"});
+                EXPECT_TRUE(boxes.empty());
+                continue;
+            }
+            EXPECT_TRUE(record.calls.empty()) << "context " << context << " item " << item;
+            ASSERT_EQ(boxes.size(), 1u) << context;
+            EXPECT_EQ(boxes[0].text,
+                      "Stowline archives from a view or folder. Please open one, select the documents and try again.");
+            EXPECT_EQ(boxes[0].title, "Stowline");
+            EXPECT_EQ(boxes[0].window, 0x5150u);
+        }
+    }
+}
+
+// Everything shown for a pick is modal to the client: each box and the Options dialog is owned
+// by the window of the pick's block, whichever way the pick ends.
+TEST_F(MenuEntry, BoxesAndTheOptionsAreOwnedByThePicksWindow) {
+    struct Case {
+        const char* basePath;  // nullptr: no settings folder
+        std::uint16_t item;
+        bool throws;
+        std::size_t boxes;
+        bool options;
+    };
+    const Case cases[] = {
+        {nullptr, 0, false, 2, false},      // no settings folder: start-up, then the pick, say so
+        {"", 1, false, 1, true},            // invalid settings, then the Options
+        {"C:\\Archive", 2, false, 0, true},  // the Options
+        {"C:\\Archive", 0, true, 1, false},  // the catch-all
+    };
+    MakeDir("Archive");
+    for (const auto& c : cases) {
+        stowline::ShutdownAddin();
+        platform::posix::ResetUi();
+        record = {};
+        if (c.basePath) Configure(c.basePath);
+        if (c.throws) stowline::Targets().archiveSelected = [](const void*) { throw std::runtime_error("boom"); };
+        auto b = CommandBlock(c.item);
+        menublock::PutHandle(b.data(), menublock::kCommandWindow, kWideHandle);
+        Send(2, b);
+        const auto boxes = RecordedBoxes();
+        ASSERT_EQ(boxes.size(), c.boxes) << c.item;
+        for (const auto& box : boxes) EXPECT_EQ(box.window, kWideHandle) << box.text;
+        if (c.options) EXPECT_EQ(record.optionsOwner, kWideHandle);
+        stowline::Targets().archiveSelected = stowline::DefaultTargets().archiveSelected;
+    }
 }
 
 // The command block of this build's client (64-bit on the Linux build): every field the

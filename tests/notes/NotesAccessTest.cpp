@@ -27,6 +27,22 @@ protected:
     }
 };
 
+// ---- text ----
+
+// A long text read as native text keeps every byte up to the 16-bit limit, past the NULs with
+// which Notes separates the lines of a text, under either reading of OSTranslate's MAXWORD.
+TEST_F(NotesAccess, LongTextKeepsItsTextPastItsLineBreaks) {
+    std::string lmbcs;
+    for (int line = 0; lmbcs.size() < 0x11000; ++line) lmbcs += "line " + std::to_string(line) + '\0';
+    for (bool toNul : {true, false}) {
+        sim::SetMaxWordInLengthReadsToNul(toNul);
+        const std::string text = FromNotesText(lmbcs);
+        EXPECT_EQ(text.size(), 0xFFFEu) << toNul;
+        EXPECT_EQ(text, lmbcs.substr(0, 0xFFFE)) << toNul;
+    }
+    sim::SetMaxWordInLengthReadsToNul(true);
+}
+
 // ---- NotesDatabase ----
 
 TEST_F(NotesAccess, DetachedDatabaseIsNeverClosed) {

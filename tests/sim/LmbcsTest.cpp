@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unicode/ucnv.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -104,6 +105,28 @@ TEST_F(OSTranslateTest, HonoursTheOutputLimitOnCharacterBoundaries) {
     char back[8];
     EXPECT_EQ(OSTranslate(OS_TRANSLATE_LMBCS_TO_NATIVE, out, n, back, sizeof back), 3);
     EXPECT_EQ(std::string(back, 3), native);
+}
+
+// An input length of MAXWORD reads up to the terminator (the default), or takes 0xFFFF bytes
+// as given when the other reading is switched on; any other length is taken as it is.
+TEST_F(OSTranslateTest, MaxWordInputLengthReadsUpToTheTerminatorOrAsGiven) {
+    std::string in(0x10000, 'x');
+    in.replace(0, 4, std::string("abc\0", 4));
+    std::vector<char> out(0x10000);
+    struct Row {
+        bool toNul;
+        WORD inLength;
+        WORD written;
+    };
+    const Row rows[] = {{true, 0xFFFF, 3}, {false, 0xFFFF, 0xFFFF}, {true, 0xFFFE, 0xFFFE}, {false, 0xFFFE, 0xFFFE}};
+    for (const Row& row : rows) {
+        sim::SetMaxWordInLengthReadsToNul(row.toNul);
+        for (WORD mode : {OS_TRANSLATE_LMBCS_TO_NATIVE, OS_TRANSLATE_LMBCS_TO_UTF8}) {
+            const WORD n = OSTranslate(mode, in.data(), row.inLength, out.data(), 0xFFFF);
+            EXPECT_EQ(n, row.written) << row.toNul << " " << row.inLength << " mode " << mode;
+            EXPECT_EQ(std::string(out.data(), std::min<WORD>(n, 3)), "abc");
+        }
+    }
 }
 
 // Plain ASCII is copied as it is by every mode; any other control character still takes the

@@ -69,7 +69,9 @@ protected:
     bool Deleted(NOTEID id) { return db->FindNote(id) == nullptr || db->FindNote(id)->deleted; }
     bool ViewExists(NOTEID id) { return !Deleted(id); }
 
-    void ClientWindow() { platform::posix::AddTopWindow("NOTES", 0x5150); }
+    // The client's main window: the window of every pick's block, found by its class "NOTES".
+    static constexpr std::uintptr_t kClientWindow = 0x5150;
+    void ClientWindow() { platform::posix::AddTopWindow("NOTES", kClientWindow); }
 
     // The user's desktop file, held by the client, where private views and folders are kept;
     // its next design note takes the note ID `sameIdAs` has in the mail database, as note IDs
@@ -103,6 +105,7 @@ protected:
         if (!selection.empty() && !idTable) idTable = sim::ClientIdTable(selection);
         using namespace menublock;
         std::array<unsigned char, kCommandSize> block{};
+        PutHandle(block.data(), kCommandWindow, kClientWindow);
         PutU16(block.data(), kCommandItemId, item);
         PutU32(block.data(), kCommandContext, kContextView | kCanExport);
         PutU32(block.data(), kCommandDatabase, handle);
@@ -129,6 +132,9 @@ protected:
                     break;
                 case UiCall::BrowseFolder: lines.push_back("browse"); break;
                 case UiCall::Help: lines.push_back("help"); break;
+                case UiCall::AddinRefresh:
+                    if (e.answer) lines.push_back("refresh message");
+                    break;
                 case UiCall::EnableMenu: break;
             }
         }

@@ -79,6 +79,11 @@ void SetCompositeWalkEndStatus(STATUS status);
 // process's own ANSI code page (GetACP), and this returns false there.
 bool SetNativeCodePage(unsigned codePage);
 unsigned NativeCodePage();
+// What OSTranslate makes of an InLength of MAXWORD (0xFFFF). The C API reference gives it as the
+// one special value ("The size of the input string in bytes, or MAXWORD"), the toolkit's way of
+// saying the string ends at its NUL, without spelling out the reading: true (the default)
+// translates up to the terminator, false takes 0xFFFF bytes as given.
+void SetMaxWordInLengthReadsToNul(bool toNul);
 
 // ---- pace ----
 // Makes every NSFNoteOpen take `milliseconds` longer, as on a real database at tens of

@@ -11,7 +11,7 @@
 
 namespace platform::posix {
 
-enum class UiCall { MessageBox, FindWindow, Foreground, KeyEvent, EnableMenu, BrowseFolder, Help };
+enum class UiCall { MessageBox, FindWindow, Foreground, KeyEvent, EnableMenu, BrowseFolder, Help, AddinRefresh };
 
 struct UiEvent {
     UiCall call = UiCall::MessageBox;
@@ -41,6 +41,14 @@ void SetAskOnTerminal(bool ask);
 
 // A top-level window that FindTopWindow can find.
 void AddTopWindow(const std::string& className, std::uintptr_t handle);
+
+// Another program's window that keeps the foreground: bringing a window to the front leaves
+// it there, the call answering `reportSuccess` (Windows' foreground lock may refuse the switch
+// or let the call succeed while the other window stays in front). 0: no such window.
+void HoldForeground(std::uintptr_t other, bool reportSuccess = false);
+
+// A window that takes the add-in's refresh message (WM_ADDIN_REFRESH); no window does by default.
+void AnswerAddinRefresh(std::uintptr_t window);
 
 // Called for every message box as it is shown (title and text in native bytes).
 void SetBoxObserver(std::function<void(const UiEvent&)> observer);

@@ -23,6 +23,10 @@ struct UiState {
     std::map<std::string, std::uintptr_t> windows;
     std::function<void(const UiEvent&)> observer;
     bool askOnTerminal = false;
+    std::uintptr_t foreground = 0;
+    std::uintptr_t heldBy = 0;
+    bool heldReportsSuccess = false;
+    std::uintptr_t refreshWindow = 0;
 };
 
 UiState& State() {
@@ -61,6 +65,12 @@ void ScriptBoxAnswers(const std::vector<int>& answers) {
 void ScriptFolder(std::optional<std::string> folder) { State().folders.push_back(std::move(folder)); }
 void SetAskOnTerminal(bool ask) { State().askOnTerminal = ask; }
 void AddTopWindow(const std::string& className, std::uintptr_t handle) { State().windows[className] = handle; }
+void HoldForeground(std::uintptr_t other, bool reportSuccess) {
+    State().heldBy = other;
+    State().heldReportsSuccess = reportSuccess;
+    if (other) State().foreground = other;
+}
+void AnswerAddinRefresh(std::uintptr_t window) { State().refreshWindow = window; }
 void SetBoxObserver(std::function<void(const UiEvent&)> observer) { State().observer = std::move(observer); }
 
 }  // namespace posix
@@ -98,11 +108,30 @@ std::uintptr_t FindTopWindow(const std::string& className) {
 }
 
 bool BringToForeground(std::uintptr_t window) {
+    auto& s = State();
     UiEvent e{UiCall::Foreground};
     e.window = window;
-    e.answer = window != 0;
-    State().record.push_back(e);
-    return window != 0;
+    if (window == 0) {
+        e.answer = 0;
+    } else if (s.heldBy) {
+        e.answer = s.heldReportsSuccess;
+    } else {
+        s.foreground = window;
+        e.answer = 1;
+    }
+    s.record.push_back(e);
+    return e.answer != 0;
+}
+
+std::uintptr_t ForegroundWindow() { return State().foreground; }
+
+bool SendAddinRefresh(std::uintptr_t window) {
+    auto& s = State();
+    UiEvent e{UiCall::AddinRefresh};
+    e.window = window;
+    e.answer = window != 0 && window == s.refreshWindow;
+    s.record.push_back(e);
+    return e.answer != 0;
 }
 
 void SendKeyEvent(std::uint8_t virtualKey, std::uint32_t flags) {

@@ -1,8 +1,10 @@
 // The progress window of a long run: a modeless dialog of our own template, owned by the
 // client's window. It is made only once the run has lasted a second, so a short run shows
 // nothing; from then on the run's steps pump the thread's messages, so that the client's
-// window repaints and the Cancel button works, while the client itself is disabled as under
-// any modal window.
+// window repaints and the Cancel button works. The client itself is disabled for the whole
+// run, from before its first document whether or not the window has appeared, as under any
+// modal window: nothing the user does in it can close the database or start a command while
+// the run uses the client's handles.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -23,7 +25,7 @@ constexpr int kMessagesPerStep = 200;  // a step never spins on a queue that ref
 
 class ProgressWindow final : public RunProgress {
 public:
-    explicit ProgressWindow(HWND owner) : owner_(owner), start_(GetTickCount()) {}
+    explicit ProgressWindow(HWND owner) : owner_(owner), start_(GetTickCount()) { DisableOwner(); }
     ~ProgressWindow() override { Close(); }
     ProgressWindow(const ProgressWindow&) = delete;
     ProgressWindow& operator=(const ProgressWindow&) = delete;
@@ -39,6 +41,8 @@ public:
     bool Step(std::uint32_t done, const std::string& subject) override {
         done_ = done;
         subject_ = subject;
+        // A box shown meanwhile may have enabled the client again as it closed.
+        if (ownerDisabled_ && IsWindowEnabled(owner_)) EnableWindow(owner_, FALSE);
         if (!window_) {
             if (unavailable_ || GetTickCount() - start_ < kDelayMs) return false;
             Open();
@@ -61,17 +65,21 @@ private:
             return;
         }
         Show();
-        if (owner_ && IsWindowEnabled(owner_)) {
-            EnableWindow(owner_, FALSE);
-            ownerDisabled_ = true;
-        }
         ShowWindow(window_, SW_SHOW);
     }
 
+    void DisableOwner() {
+        if (owner_ && IsWindow(owner_) && IsWindowEnabled(owner_)) {
+            EnableWindow(owner_, FALSE);
+            ownerDisabled_ = true;
+        }
+    }
+
     void Close() {
-        if (!window_) return;
         // The client is enabled first, so that it, not another program, becomes active.
         if (ownerDisabled_) EnableWindow(owner_, TRUE);
+        ownerDisabled_ = false;
+        if (!window_) return;
         DestroyWindow(window_);
         window_ = nullptr;
     }

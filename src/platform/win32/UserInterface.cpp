@@ -33,6 +33,18 @@ std::uintptr_t FindTopWindow(const std::string& className) {
 
 bool BringToForeground(std::uintptr_t window) { return window != 0 && SetForegroundWindow(AsWindow(window)) != FALSE; }
 
+std::uintptr_t ForegroundWindow() { return reinterpret_cast<std::uintptr_t>(GetForegroundWindow()); }
+
+// addinmen.h: WM_ADDIN_FIRST is WM_USER + 400 and WM_ADDIN_REFRESH its first message, which "tells
+// Notes to refresh the current view"; the add-in sends it to hNotesWnd with SendMessage while it
+// handles NAMM_COMMAND (HCL C API reference, WM_ADDIN_xxx and Menu Add-In Programs).
+bool SendAddinRefresh(std::uintptr_t window) {
+    constexpr UINT kAddinRefresh = WM_USER + 400;
+    DWORD_PTR ignored = 0;
+    return window != 0 && IsWindow(AsWindow(window)) &&
+           SendMessageTimeoutA(AsWindow(window), kAddinRefresh, 0, 0, SMTO_NORMAL, 5000, &ignored) != 0;
+}
+
 // Scan code 0 and no extra data: the client's window is driven by virtual keys alone.
 void SendKeyEvent(std::uint8_t virtualKey, std::uint32_t flags) { keybd_event(virtualKey, 0, flags, 0); }
 

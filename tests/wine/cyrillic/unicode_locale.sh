@@ -31,8 +31,7 @@ box "Confirm Archive and Remove Messages" flags 0x21 "Please confirm you wish to
   press OK
 box "WARNING" flags 0x31 "WARNING: Archiving documents from a view will also remove those documments from all of the folders they exist in.\n\nDo you wish to continue?"
   press OK
-key down F9
-key up F9
+refresh message
 key down Alt
 key down E
 key up E

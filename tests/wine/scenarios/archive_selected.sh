@@ -1,7 +1,7 @@
 # Archive Selected with deletion armed, the client showing a view: Cancel on the first
 # question ends the command; then both questions answered OK archive the two selected mails
 # (pages in CRLF dated with the mail, attachments extracted byte for byte), delete them from
-# the database, and refresh the client with F9, then Alt E D.
+# the database, and ask the client to refresh its view (WM_ADDIN_REFRESH), then send Alt E D.
 prepare() {
   set_setting "$C/Stowline/Stowline.ini" BasePath 'C:\Archive'
   set_setting "$C/Stowline/Stowline.ini" DelMsgAfterArc 1
@@ -30,8 +30,7 @@ box "Confirm Archive and Remove Messages" flags 0x21 "Please confirm you wish to
   press OK
 box "WARNING" flags 0x31 "WARNING: Archiving documents from a view will also remove those documments from all of the folders they exist in.\n\nDo you wish to continue?"
   press OK
-key down F9
-key up F9
+refresh message
 key down Alt
 key down E
 key up E
