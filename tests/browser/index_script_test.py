@@ -8,13 +8,13 @@ subject as the mail has it."""
 
 import argparse
 import os
-import subprocess
 import sys
 import tempfile
 import urllib.parse
 from xml.sax.saxutils import escape
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from Sandbox import Sandbox  # noqa: E402
 from WebDriver import Browser  # noqa: E402
 
 SUBJECT = "\u30c6\u30b9\u30c8\u8868\u793a \u2022 \"]];window.PWN=1;x=[0,//"
@@ -56,28 +56,12 @@ def main():
     args = parser.parse_args()
     failures = []
     with tempfile.TemporaryDirectory(prefix="stowline-hostile-") as root:
-        drive = os.path.join(root, "c")
-        os.makedirs(os.path.join(drive, "Config"))
-        os.makedirs(os.path.join(drive, "Archive"))
-        with open(os.path.join(root, "registry.reg"), "wb") as f:
-            f.write(b"REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\SOFTWARE\\Corvane\\Stowline]\r\n"
-                    b"\"ConfigPath\"=\"C:\\\\Config\"\r\n")
-        with open(os.path.join(drive, "Config", "Stowline.ini"), "wb") as f:
-            f.write(b"[Stowline Settings]\r\nBasePath=C:\\Archive\r\nDetachMethodEvalString=UNID\r\n"
-                    b"TextFileNameEvalString=UNID\r\nDelMsgAfterArc=0\r\nDelViewFoldersAfterArc=0\r\n"
-                    b"PromptDelMsg=0\r\nPromptDelViewFolders=0\r\nWriteIndex=1\r\n")
-        open(os.path.join(root, "notes.ini"), "w").close()
-        db = os.path.join(root, "hostile.dxl")
-        with open(db, "w", encoding="utf-8") as f:
-            f.write(DXL)
-        env = dict(os.environ, STOWLINE_DRIVE_C=drive, STOWLINE_REGISTRY=os.path.join(root, "registry.reg"),
-                   NOTES_INI=os.path.join(root, "notes.ini"))
-        done = subprocess.run([args.cli, "archive-view", "--db", db, "--view", "Work"], env=env,
-                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-        if done.returncode != 0:
-            print("stowline archive-view: %d\n%s" % (done.returncode, done.stdout))
+        box = Sandbox(root, DetachMethodEvalString="UNID", TextFileNameEvalString="UNID", WriteIndex="1")
+        status, output = box.archive_dxl(args.cli, DXL, "Work")
+        if status != 0:
+            print("stowline archive-view: %d\n%s" % (status, output))
             return 1
-        index = os.path.join(drive, "Archive", "Work", "index.htm")
+        index = box.archive("Work\\index.htm")
         with Browser() as browser:
             browser.open("file://" + urllib.parse.quote(index))
             state = browser.run_async(STATE)

@@ -9,13 +9,13 @@ import argparse
 import base64
 import os
 import struct
-import subprocess
 import sys
 import tempfile
 import urllib.parse
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from Sandbox import Sandbox  # noqa: E402
 from WebDriver import Browser  # noqa: E402
 
 
@@ -94,28 +94,12 @@ def main():
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
     with tempfile.TemporaryDirectory(prefix="stowline-rich-") as root:
-        drive = os.path.join(root, "c")
-        os.makedirs(os.path.join(drive, "Config"))
-        os.makedirs(os.path.join(drive, "Archive"))
-        with open(os.path.join(root, "registry.reg"), "wb") as f:
-            f.write(b"REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\SOFTWARE\\Corvane\\Stowline]\r\n"
-                    b"\"ConfigPath\"=\"C:\\\\Config\"\r\n")
-        with open(os.path.join(drive, "Config", "Stowline.ini"), "wb") as f:
-            f.write(b"[Stowline Settings]\r\nBasePath=C:\\Archive\r\n"
-                    b"DetachMethodEvalString=Text(\"Subject\")\r\nTextFileNameEvalString=Text(\"Subject\")\r\n"
-                    b"DelMsgAfterArc=0\r\nDelViewFoldersAfterArc=0\r\nPromptDelMsg=0\r\nPromptDelViewFolders=0\r\n")
-        open(os.path.join(root, "notes.ini"), "w").close()
-        db = os.path.join(root, "rich.dxl")
-        with open(db, "w", encoding="utf-8") as f:
-            f.write(DXL)
-        env = dict(os.environ, STOWLINE_DRIVE_C=drive, STOWLINE_REGISTRY=os.path.join(root, "registry.reg"),
-                   NOTES_INI=os.path.join(root, "notes.ini"))
-        done = subprocess.run([args.cli, "archive-view", "--db", db, "--view", "Work"], env=env,
-                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-        if done.returncode != 0:
-            print("stowline archive-view: %d\n%s" % (done.returncode, done.stdout))
+        box = Sandbox(root, DetachMethodEvalString='Text("Subject")', TextFileNameEvalString='Text("Subject")')
+        status, output = box.archive_dxl(args.cli, DXL, "Work")
+        if status != 0:
+            print("stowline archive-view: %d\n%s" % (status, output))
             return 1
-        folder = os.path.join(drive, "Archive", "Work")
+        folder = box.archive("Work")
         with open(os.path.join(folder, "_Attachments~", "Quarterly plan", "image001.png"), "rb") as f:
             check("the picture's file holds its stored bytes", f.read(), PICTURE)
         with Browser() as browser:

@@ -10,13 +10,13 @@ and each line of the body, and the index's row the subject and the sender."""
 import argparse
 import glob
 import os
-import subprocess
 import sys
 import tempfile
 import urllib.parse
 from xml.sax.saxutils import escape
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from Sandbox import Sandbox  # noqa: E402
 from WebDriver import Browser  # noqa: E402
 
 CODE_PAGES = [1252, 1250, 1251, 1253, 932, 936]
@@ -83,29 +83,13 @@ def ascii_only(what, path):
 
 
 def archive(cli, code_page, root):
-    drive = os.path.join(root, "c")
-    os.makedirs(os.path.join(drive, "Config"))
-    os.makedirs(os.path.join(drive, "Archive"))
-    with open(os.path.join(root, "registry.reg"), "wb") as f:
-        f.write(b"REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\SOFTWARE\\Corvane\\Stowline]\r\n"
-                b"\"ConfigPath\"=\"C:\\\\Config\"\r\n")
-    with open(os.path.join(drive, "Config", "Stowline.ini"), "wb") as f:
-        f.write(b"[Stowline Settings]\r\nBasePath=C:\\Archive\r\n"
-                b"DetachMethodEvalString=Text(\"Subject\")\r\nTextFileNameEvalString=Text(\"Subject\")\r\n"
-                b"DelMsgAfterArc=0\r\nDelViewFoldersAfterArc=0\r\nPromptDelMsg=0\r\nPromptDelViewFolders=0\r\n"
-                b"WriteIndex=1\r\n")
-    open(os.path.join(root, "notes.ini"), "w").close()
-    db = os.path.join(root, "scripts.dxl")
-    with open(db, "w", encoding="utf-8") as f:
-        f.write(DXL)
-    env = dict(os.environ, STOWLINE_DRIVE_C=drive, STOWLINE_REGISTRY=os.path.join(root, "registry.reg"),
-               NOTES_INI=os.path.join(root, "notes.ini"), STOWLINE_CODE_PAGE=str(code_page))
-    done = subprocess.run([cli, "archive-view", "--db", db, "--view", "Work"], env=env, stdin=subprocess.DEVNULL,
-                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace")
-    if done.returncode != 0:
-        failures.append("code page %d: stowline archive-view: %d\n%s" % (code_page, done.returncode, done.stdout))
+    box = Sandbox(root, DetachMethodEvalString='Text("Subject")', TextFileNameEvalString='Text("Subject")',
+                  WriteIndex="1")
+    status, output = box.archive_dxl(cli, DXL, "Work", STOWLINE_CODE_PAGE=str(code_page))
+    if status != 0:
+        failures.append("code page %d: stowline archive-view: %d\n%s" % (code_page, status, output))
         return None
-    return os.path.join(drive, "Archive", "Work")
+    return box.archive("Work")
 
 
 def main():

@@ -49,6 +49,15 @@ std::string Database(const std::string& name, int count, const std::vector<std::
     return dxl + "</database>\n";
 }
 
+// Archiving into C:\Archive, deleting what is archived or not, pages (and attachment folders)
+// named by `names`, without a question.
+void Settings(const testsupport::CliSandbox& cli, bool deleting, const std::string& names,
+              const std::string& more = "") {
+    cli.WriteSettings("[Stowline Settings]\r\nBasePath=C:\\Archive\r\nDelMsgAfterArc=" + std::to_string(deleting) +
+                      "\r\nPromptDelMsg=0\r\nDelViewFoldersAfterArc=0\r\nPromptDelViewFolders=0\r\n"
+                      "DetachMethodEvalString=" + names + "\r\nTextFileNameEvalString=" + names + "\r\n" + more);
+}
+
 // Two databases archived at once into one folder, deletion armed, pages named by the one
 // subject: no run's page takes the place of the other's.
 TEST(ConcurrentRuns, TwoArmedRunsIntoOneFolderKeepEveryPage) {
@@ -56,10 +65,7 @@ TEST(ConcurrentRuns, TwoArmedRunsIntoOneFolderKeepEveryPage) {
     for (int repeat = 0; repeat < kRepeats; ++repeat) {
         SCOPED_TRACE("repetition " + std::to_string(repeat + 1));
         testsupport::CliSandbox cli;
-        cli.WriteSettings(
-            "[Stowline Settings]\r\nBasePath=C:\\Archive\r\nDelMsgAfterArc=1\r\nPromptDelMsg=0\r\n"
-            "DelViewFoldersAfterArc=0\r\nPromptDelViewFolders=0\r\nDetachMethodEvalString=Text(\"Subject\")\r\n"
-            "TextFileNameEvalString=Text(\"Subject\")\r\n");
+        Settings(cli, true, "Text(\"Subject\")");
         std::set<std::string> tokens;
         std::vector<pid_t> runs;
         for (const char* name : {"one", "two"}) {
@@ -108,10 +114,7 @@ TEST(ConcurrentRuns, TwoIndexedRunsIntoOneFolderLoseNoRow) {
     for (int repeat = 0; repeat < kRepeats; ++repeat) {
         SCOPED_TRACE("repetition " + std::to_string(repeat + 1));
         testsupport::CliSandbox cli;
-        cli.WriteSettings(
-            "[Stowline Settings]\r\nBasePath=C:\\Archive\r\nDelMsgAfterArc=0\r\nPromptDelMsg=0\r\n"
-            "DelViewFoldersAfterArc=0\r\nPromptDelViewFolders=0\r\nDetachMethodEvalString=UNID\r\n"
-            "TextFileNameEvalString=Text(\"Subject\") + \" \" + UNID\r\nWriteIndex=1\r\n");
+        Settings(cli, false, "Text(\"Subject\") + \" \" + UNID", "WriteIndex=1\r\n");
         std::vector<pid_t> runs;
         for (const char* name : {"one", "two"}) {
             const fs::path db = cli.Root() / (std::string(name) + ".dxl");
@@ -153,10 +156,7 @@ TEST(ConcurrentRuns, TwoArmedRunsOnOneDatabaseKeepEachOthersDeletions) {
     for (int repeat = 0; repeat < kRepeats; ++repeat) {
         SCOPED_TRACE("repetition " + std::to_string(repeat + 1));
         testsupport::CliSandbox cli;
-        cli.WriteSettings(
-            "[Stowline Settings]\r\nBasePath=C:\\Archive\r\nDelMsgAfterArc=1\r\nPromptDelMsg=0\r\n"
-            "DelViewFoldersAfterArc=0\r\nPromptDelViewFolders=0\r\nDetachMethodEvalString=UNID\r\n"
-            "TextFileNameEvalString=UNID\r\n");
+        Settings(cli, true, "UNID");
         const fs::path db = cli.Root() / "mail.dxl";
         std::ofstream(db, std::ios::binary) << Database("mail", kMails, {"A", "B"});
         const std::set<std::string> before = HeldTokens(db);
@@ -188,10 +188,7 @@ TEST(ConcurrentRuns, ImportWhileAnArchiveRunDeletesLosesNothing) {
     for (int repeat = 0; repeat < kRepeats; ++repeat) {
         SCOPED_TRACE("repetition " + std::to_string(repeat + 1));
         testsupport::CliSandbox cli;
-        cli.WriteSettings(
-            "[Stowline Settings]\r\nBasePath=C:\\Archive\r\nDelMsgAfterArc=1\r\nPromptDelMsg=0\r\n"
-            "DelViewFoldersAfterArc=0\r\nPromptDelViewFolders=0\r\nDetachMethodEvalString=UNID\r\n"
-            "TextFileNameEvalString=UNID\r\n");
+        Settings(cli, true, "UNID");
         const fs::path db = cli.Root() / "mail.dxl";
         std::ofstream(db, std::ios::binary) << Database("mail", kMails);
         const fs::path mbox = cli.Root() / "new.mbox";

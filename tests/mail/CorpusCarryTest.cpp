@@ -18,6 +18,7 @@
 #include "MailTestSupport.h"
 #include "export/ExportJob.h"
 #include "export/RunExport.h"
+#include "platform/Text.h"
 #include "sim/Engine.h"
 #include "sim/mail/Import.h"
 #include "support/ScratchFolder.h"
@@ -111,24 +112,6 @@ Held ReadHeld(DBHANDLE db, const sim::Note& stored, NOTEID id) {
 }
 
 // The page's text as a reader sees it: tags gone, entities decoded, line breaks as line feeds.
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // The text a browser shows of a page (UTF-8): tags dropped, entities and references decoded.
 std::string PageText(std::string page) {
     std::string text;
@@ -151,14 +134,14 @@ std::string PageText(std::string page) {
             bool decoded = false;
             for (const auto& [entity, c] : entities)
                 if (page.compare(at, entity.size(), entity) == 0) {
-                    AppendUtf8(text, c);
+                    platform::text::AppendUtf8(text, c);
                     at += entity.size() - 1;
                     decoded = true;
                     break;
                 }
             const std::size_t semicolon = page.find(';', at);
             if (!decoded && page.compare(at, 3, "&#x") == 0 && semicolon != std::string::npos && semicolon - at <= 10) {
-                AppendUtf8(text, static_cast<char32_t>(std::stoul(page.substr(at + 3, semicolon - at - 3), nullptr, 16)));
+                platform::text::AppendUtf8(text, static_cast<char32_t>(std::stoul(page.substr(at + 3, semicolon - at - 3), nullptr, 16)));
                 at = semicolon;
                 decoded = true;
             }
