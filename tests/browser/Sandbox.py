@@ -4,6 +4,7 @@ empty notes.ini, all below a root folder; and the command line run there."""
 
 import os
 import subprocess
+from xml.sax.saxutils import escape
 
 SETTINGS = {
     "BasePath": "C:\\Archive",
@@ -47,3 +48,31 @@ class Sandbox:
         with open(db, "w", encoding="utf-8") as f:
             f.write(dxl)
         return self.run(cli, ["archive-view", "--db", db, "--view", view], **environment)
+
+
+def one_mail(sender, subject, body):
+    """A database file (DXL) of one mail in the folder Work: `sender` and `subject` as text,
+    `body` the rich text's DXL after its paragraph definition 1."""
+    return """<?xml version="1.0" encoding="UTF-8"?>
+<database xmlns="http://www.lotus.com/dxl" version="9.0" replicaid="85258EC9001D4368" title="mail">
+ <note class="document">
+  <noteinfo noteid="8FA" unid="0D31AA1C1CEEB49A69FC5EA14366D54F" sequence="1">
+   <created><datetime>20261210T101500,00+01</datetime></created>
+  </noteinfo>
+  <item name="Form" summary="true"><text>Memo</text></item>
+  <item name="From" summary="true" names="true"><text>%s</text></item>
+  <item name="Subject" summary="true"><text>%s</text></item>
+  <item name="PostedDate"><datetime>20261210T101500,00+01</datetime></item>
+  <item name="Body"><richtext>
+   <pardef id="1"/>
+%s
+  </richtext></item>
+ </note>
+ <folder name="Work">
+  <noteinfo noteid="8FE" unid="85258EC9001D436885258EC9001DA036" sequence="1"/>
+  <item name="$TITLE" summary="true"><text>Work</text></item>
+  <item name="$Flags" summary="true"><text>F</text></item>
+  <entries xmlns="urn:stowline:dxl"><entry id="8FA"/></entries>
+ </folder>
+</database>
+""" % (escape(sender), escape(subject), body)

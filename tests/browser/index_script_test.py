@@ -11,34 +11,14 @@ import os
 import sys
 import tempfile
 import urllib.parse
-from xml.sax.saxutils import escape
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from Sandbox import Sandbox  # noqa: E402
+from Sandbox import Sandbox, one_mail  # noqa: E402
 from WebDriver import Browser  # noqa: E402
 
 SUBJECT = "\u30c6\u30b9\u30c8\u8868\u793a \u2022 \"]];window.PWN=1;x=[0,//"
 
-DXL = """<?xml version="1.0" encoding="UTF-8"?>
-<database xmlns="http://www.lotus.com/dxl" version="9.0" replicaid="85258EC9001D4368" title="hostile">
- <note class="document">
-  <noteinfo noteid="8FA" unid="0D31AA1C1CEEB49A69FC5EA14366D54F" sequence="1">
-   <created><datetime>20261210T101500,00+01</datetime></created>
-  </noteinfo>
-  <item name="Form" summary="true"><text>Memo</text></item>
-  <item name="From" summary="true" names="true"><text>Eve &lt;eve@example.com&gt;</text></item>
-  <item name="Subject" summary="true"><text>%s</text></item>
-  <item name="PostedDate"><datetime>20261210T101500,00+01</datetime></item>
-  <item name="Body"><richtext><pardef id="1"/><par def="1">hello</par></richtext></item>
- </note>
- <folder name="Work">
-  <noteinfo noteid="8FE" unid="85258EC9001D436885258EC9001DA036" sequence="1"/>
-  <item name="$TITLE" summary="true"><text>Work</text></item>
-  <item name="$Flags" summary="true"><text>F</text></item>
-  <entries xmlns="urn:stowline:dxl"><entry id="8FA"/></entries>
- </folder>
-</database>
-""" % escape(SUBJECT)
+DXL = one_mail("Eve <eve@example.com>", SUBJECT, '   <par def="1">hello</par>')
 
 STATE = """
 var done = arguments[arguments.length - 1];

@@ -15,7 +15,7 @@ import urllib.parse
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from Sandbox import Sandbox  # noqa: E402
+from Sandbox import Sandbox, one_mail  # noqa: E402
 from WebDriver import Browser  # noqa: E402
 
 
@@ -31,19 +31,7 @@ def png(width, height):
 
 PICTURE = png(60, 30)
 
-DXL = """<?xml version="1.0" encoding="UTF-8"?>
-<database xmlns="http://www.lotus.com/dxl" version="9.0" replicaid="85258EC9001D4368" title="rich">
- <note class="document">
-  <noteinfo noteid="8FA" unid="0D31AA1C1CEEB49A69FC5EA14366D54F" sequence="1">
-   <created><datetime>20261210T101500,00+01</datetime></created>
-  </noteinfo>
-  <item name="Form" summary="true"><text>Memo</text></item>
-  <item name="From" summary="true" names="true"><text>Ann Lee &lt;ann@example.com&gt;</text></item>
-  <item name="Subject" summary="true"><text>Quarterly plan</text></item>
-  <item name="PostedDate"><datetime>20261210T101500,00+01</datetime></item>
-  <item name="Body"><richtext>
-   <pardef id="1"/>
-   <par def="1">Here is the chart:</par>
+DXL = one_mail("Ann Lee <ann@example.com>", "Quarterly plan", """   <par def="1">Here is the chart:</par>
    <par def="1"><picture width="60px" height="30px"><png>%s</png></picture></par>
    <par def="1">Details on <urllink href="https://example.com/plan?q=1&amp;r=2">the plan's site</urllink>.</par>
    <table widthtype="fixedleft">
@@ -51,17 +39,7 @@ DXL = """<?xml version="1.0" encoding="UTF-8"?>
     <tablerow><tablecell><par def="1">Q1</par></tablecell><tablecell><par def="1">100</par></tablecell></tablerow>
     <tablerow><tablecell><par def="1">Q2</par></tablecell><tablecell><par def="1">200</par></tablecell></tablerow>
    </table>
-   <par def="1">Regards</par>
-  </richtext></item>
- </note>
- <folder name="Work">
-  <noteinfo noteid="8FE" unid="85258EC9001D436885258EC9001DA036" sequence="1"/>
-  <item name="$TITLE" summary="true"><text>Work</text></item>
-  <item name="$Flags" summary="true"><text>F</text></item>
-  <entries xmlns="urn:stowline:dxl"><entry id="8FA"/></entries>
- </folder>
-</database>
-""" % base64.b64encode(PICTURE).decode()
+   <par def="1">Regards</par>""" % base64.b64encode(PICTURE).decode())
 
 PAGE_STATE = """
 var done = arguments[arguments.length - 1];

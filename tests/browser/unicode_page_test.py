@@ -16,7 +16,7 @@ import urllib.parse
 from xml.sax.saxutils import escape
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from Sandbox import Sandbox  # noqa: E402
+from Sandbox import Sandbox, one_mail  # noqa: E402
 from WebDriver import Browser  # noqa: E402
 
 CODE_PAGES = [1252, 1250, 1251, 1253, 932, 936]
@@ -35,29 +35,7 @@ BODY = [
     "Za\u017c\u00f3\u0142\u0107 g\u0119\u015bl\u0105 ja\u017a\u0144, \u0130stanbul \u011f\u015f",
 ]
 
-PAR = '   <par def="1">%s</par>\n'
-DXL = """<?xml version="1.0" encoding="UTF-8"?>
-<database xmlns="http://www.lotus.com/dxl" version="9.0" replicaid="85258EC9001D4368" title="scripts">
- <note class="document">
-  <noteinfo noteid="8FA" unid="0D31AA1C1CEEB49A69FC5EA14366D54F" sequence="1">
-   <created><datetime>20261210T101500,00+01</datetime></created>
-  </noteinfo>
-  <item name="Form" summary="true"><text>Memo</text></item>
-  <item name="From" summary="true" names="true"><text>%s</text></item>
-  <item name="Subject" summary="true"><text>%s</text></item>
-  <item name="PostedDate"><datetime>20261210T101500,00+01</datetime></item>
-  <item name="Body"><richtext>
-   <pardef id="1"/>
-%s  </richtext></item>
- </note>
- <folder name="Work">
-  <noteinfo noteid="8FE" unid="85258EC9001D436885258EC9001DA036" sequence="1"/>
-  <item name="$TITLE" summary="true"><text>Work</text></item>
-  <item name="$Flags" summary="true"><text>F</text></item>
-  <entries xmlns="urn:stowline:dxl"><entry id="8FA"/></entries>
- </folder>
-</database>
-""" % (escape(SENDER), escape(SUBJECT), "".join(PAR % escape(line) for line in BODY))
+DXL = one_mail(SENDER, SUBJECT, "".join('   <par def="1">%s</par>\n' % escape(line) for line in BODY))
 
 PAGE_TEXT = "return document.body.innerText;"
 
