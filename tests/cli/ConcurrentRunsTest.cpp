@@ -167,8 +167,11 @@ TEST(ConcurrentRuns, TwoArmedRunsOnOneDatabaseKeepEachOthersDeletions) {
         for (pid_t run : runs) status.push_back(testsupport::CliSandbox::Wait(run));
         const std::set<std::string> after = HeldTokens(db);
         const std::multiset<std::string> pages = PageTokens(cli.Drive() / "Archive");
-        for (const std::string& token : before)
-            if (!after.count(token)) EXPECT_EQ(pages.count(token), 1u) << token << " was deleted without its page";
+        for (const std::string& token : before) {
+            if (!after.count(token)) {
+                EXPECT_EQ(pages.count(token), 1u) << token << " was deleted without its page";
+            }
+        }
         // A run that ended well has deleted all of its folder's mail, for good.
         for (int f = 0; f < 2; ++f) {
             if (status[f] != 0) continue;
@@ -203,11 +206,14 @@ TEST(ConcurrentRuns, ImportWhileAnArchiveRunDeletesLosesNothing) {
         const int archived = testsupport::CliSandbox::Wait(archive);
         const int imported = testsupport::CliSandbox::Wait(import);
         const std::set<std::string> after = HeldTokens(db);
-        for (int i = 0; i < 50; ++i)
-            if (imported == 0) EXPECT_TRUE(after.count("token imported-" + std::to_string(i))) << "imported mail lost";
-        if (archived == 0)
+        if (imported == 0) {
+            for (int i = 0; i < 50; ++i)
+                EXPECT_TRUE(after.count("token imported-" + std::to_string(i))) << "imported mail lost";
+        }
+        if (archived == 0) {
             for (int i = 0; i < kMails; ++i)
                 EXPECT_FALSE(after.count("token mail-" + std::to_string(i))) << "the run's deletion undone";
+        }
         EXPECT_TRUE(archived == 0 || imported == 0) << cli.Output();
         if (HasFailure()) break;
     }
