@@ -62,8 +62,11 @@ void BuildMemo(DocumentBuilder& doc, MailMessage&& mail, const UNID& unid, const
             return;
         }
     }
-    // Internet mail keeps its MIME parts: Notes marks such a note (NOTE_HAS_NATIVE_MIME_ITEM,
-    // "$NoteHasNativeMIME") and its MIME version, and converts the parts when the note is opened.
+    // Internet mail keeps its MIME parts: Notes marks such a note with "$NoteHasNativeMIME" = 1
+    // (HCL, NotesMIMEEntity: "indicates that the document contains a MIME entity") and keeps its
+    // MIME version as an item, as the received mail exported in
+    // tests/data/dxl/domino-jnx/testJsonSerialization/spam.xml holds it; the parts are converted
+    // when the note is opened.
     doc.Text("$NoteHasNativeMIME", "1");
     doc.Text("MIME_Version", "1.0");
     const size_t bodyAt = doc.Get().items.size();

@@ -61,7 +61,9 @@ std::string detail::MimeEntityText(const std::vector<MimePart>& parts) {
     std::string text;
     for (size_t i = 0; i < parts.size(); ++i) {
         const MimePart& part = parts[i];
-        // After the first, a part of neither boundary nor headers continues the one before.
+        // After the first, a part of neither boundary nor headers continues the one before: a
+        // part's data is counted in a WORD (MIME_PART.wByteCount, Data-MIME_PART.md), so a
+        // longer body goes on in the items after it.
         if (i == 0 || (part.flags & (MIME_PART_HAS_BOUNDARY | MIME_PART_HAS_HEADERS))) {
             if (part.flags & MIME_PART_HAS_BOUNDARY) text += part.boundary;
             if (part.flags & MIME_PART_HAS_HEADERS) text += part.headers;

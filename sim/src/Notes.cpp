@@ -150,7 +150,8 @@ STATUS OpenNoteAs(const char* function, DBHANDLE hDB, NOTEID NoteID, DWORD OpenF
 
 }  // namespace
 
-// NSFNoteOpen's flags are a WORD: it cannot ask for raw MIME parts, and always converts them.
+// NSFNoteOpen's flags are a WORD (nsfnote.h; HCL C API reference, NSFNoteOpen): it cannot carry
+// OPEN_RAW_MIME_PART (0x02000000, for NSFNoteOpenExt's DWORD flags), so it always converts.
 NOTESAPI_FN STATUS LNPUBLIC NSFNoteOpen(DBHANDLE hDB, NOTEID NoteID, WORD OpenFlags, NOTEHANDLE* rethNote) {
     SIM_ENTER_STATUS(NSFNoteOpen, NoteID);
     return OpenNoteAs("NSFNoteOpen", hDB, NoteID, OpenFlags, rethNote);

@@ -83,7 +83,7 @@ TEST(ConcurrentRuns, TwoArmedRunsIntoOneFolderKeepEveryPage) {
                       std::string::npos)
                 << name << " still holds mail";
         std::multiset<std::string> onPages;
-        for (const auto& e : fs::directory_iterator(cli.Drive() / "Archive/Work")) {
+        for (const auto& e : fs::directory_iterator(cli.Drive() / "Archive" / "Work")) {
             if (e.path().extension() != ".htm") continue;
             const std::string page = testsupport::ReadFile(e.path());
             const auto at = page.find("token ");
@@ -126,15 +126,16 @@ TEST(ConcurrentRuns, TwoIndexedRunsIntoOneFolderLoseNoRow) {
             runs.push_back(cli.Start({"archive-view", "--db", db.string(), "--view", "Work", "--answer", "ok"}));
         }
         for (pid_t run : runs) EXPECT_EQ(testsupport::CliSandbox::Wait(run), 0) << cli.Output();
+        const fs::path work = cli.Drive() / "Archive" / "Work";
         std::size_t pages = 0;
-        for (const auto& e : fs::directory_iterator(cli.Drive() / "Archive/Work"))
+        for (const auto& e : fs::directory_iterator(work))
             pages += e.path().extension() == ".htm" && e.path().filename() != "index.htm";
-        const std::string index = testsupport::ReadFile(cli.Drive() / "Archive/Work/index.js");
+        const std::string index = testsupport::ReadFile(work / "index.js");
         std::size_t rows = 0;
         for (auto at = index.find("\n[\""); at != std::string::npos; at = index.find("\n[\"", at + 1)) ++rows;
         EXPECT_EQ(pages, 2u * kMails);
         EXPECT_EQ(rows, pages);
-        EXPECT_FALSE(fs::exists(cli.Drive() / "Archive/index.lock"));
+        EXPECT_FALSE(fs::exists(cli.Drive() / "Archive" / "index.lock"));
         if (HasFailure()) break;
     }
 }

@@ -39,7 +39,9 @@ BodyText BodyOf(GMimeObject* object, bool preferHtml) {
         GMimeMultipart* multipart = GMIME_MULTIPART(object);
         int count = g_mime_multipart_get_count(multipart);
         if (IsType(object, "multipart", "alternative")) {
-            // The preferred kind wins; among versions of one kind the last is the richest.
+            // The preferred kind wins (which one Notes shows is left open: a switch); among
+            // versions of one kind the last is the richest (RFC 2046 5.1.4: "in increasing order
+            // of faithfulness to the original content").
             const BodyKind preferred = preferHtml ? BodyKind::Html : BodyKind::Plain;
             for (int i = 0; i < count; ++i) {
                 BodyText candidate = BodyOf(g_mime_multipart_get_part(multipart, i), preferHtml);
@@ -50,7 +52,8 @@ BodyText BodyOf(GMimeObject* object, bool preferHtml) {
             return body;
         }
         if (IsType(object, "multipart", "related")) {
-            // The root is the first part; the rest are resources it refers to.
+            // The root is the first part; the rest are resources it refers to (RFC 2387 3.2: by
+            // default the root is the first body part).
             return count > 0 ? BodyOf(g_mime_multipart_get_part(multipart, 0), preferHtml) : body;
         }
         for (int i = 0; i < count; ++i) {
