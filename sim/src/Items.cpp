@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Calls.h"
@@ -14,15 +16,41 @@ using namespace sim::detail;
 
 namespace {
 
-// Text-list entries of a TYPE_TEXT_LIST value (type word included); false when malformed.
-bool TextListEntries(const BYTE* v, size_t len, std::vector<std::string>& out) {
-    if (len < 4) return false;
+// A TYPE_TEXT_LIST value (type word included) is a LIST header, a USHORT length per entry, then
+// the entries' texts packed back to back with no separators (HCL C API reference, "TYPE_xxx
+// [TEXT_LIST]"). Finding entry `index` therefore means adding the lengths before it, which is all
+// a read of one entry costs here: no entry is copied but the one asked for.
+
+// The number of entries when the lengths and every text lie inside the value; none otherwise.
+std::optional<WORD> TextListCount(const BYTE* v, size_t len) {
+    if (len < 4) return std::nullopt;
     const WORD count = ReadWord(v + 2);
-    size_t lengths = 4, text = 4 + size_t(count) * 2;
-    if (text > len) return false;
-    for (WORD i = 0; i < count; ++i) {
-        const WORD n = ReadWord(v + lengths + 2 * i);
-        if (text + n > len) return false;
+    size_t text = 4 + size_t(count) * 2;
+    if (text > len) return std::nullopt;
+    for (WORD i = 0; i < count; ++i) text += ReadWord(v + 4 + 2 * size_t(i));
+    if (text > len) return std::nullopt;
+    return count;
+}
+
+// Entry `index` of a text list; none past its end or when the value does not hold it.
+std::optional<std::string_view> TextListEntry(const BYTE* v, size_t len, WORD index) {
+    if (len < 4) return std::nullopt;
+    const WORD count = ReadWord(v + 2);
+    size_t text = 4 + size_t(count) * 2;
+    if (index >= count || text > len) return std::nullopt;
+    for (WORD i = 0; i < index; ++i) text += ReadWord(v + 4 + 2 * size_t(i));
+    const size_t n = ReadWord(v + 4 + 2 * size_t(index));
+    if (text + n > len) return std::nullopt;
+    return std::string_view(reinterpret_cast<const char*>(v + text), n);
+}
+
+// Text-list entries of a TYPE_TEXT_LIST value; false when malformed.
+bool TextListEntries(const BYTE* v, size_t len, std::vector<std::string>& out) {
+    const std::optional<WORD> count = TextListCount(v, len);
+    if (!count) return false;
+    size_t text = 4 + size_t(*count) * 2;
+    for (WORD i = 0; i < *count; ++i) {
+        const WORD n = ReadWord(v + 4 + 2 * size_t(i));
         out.emplace_back(reinterpret_cast<const char*>(v + text), n);
         text += n;
     }
@@ -129,7 +157,7 @@ STATUS FindFrom(OpenNote& note, size_t start, const char* Name, WORD NameLength,
 // null ('\0') characters. Notes uses null characters (a char with value zero) to designate
 // newlines" (HCL C API reference, NSFItemGetText). Text list entries are copied as stored too
 // (NSFItemGetTextListEntry "returns the entry text in the buffer provided").
-WORD CopyText(const std::string& text, char* out, size_t limit) {
+WORD CopyText(std::string_view text, char* out, size_t limit) {
     const size_t n = std::min(text.size(), limit);
     std::memcpy(out, text.data(), n);
     out[n] = '\0';
@@ -168,9 +196,9 @@ NOTESAPI_FN WORD LNPUBLIC NSFItemGetText(NOTEHANDLE hNote, const char* ItemName,
     if (!item) return 0;
     std::string text;
     if (item->Type() == TYPE_TEXT_LIST) {
-        std::vector<std::string> entries;
-        if (!TextListEntries(item->value.data(), item->value.size(), entries) || entries.empty()) return 0;
-        text = entries[0];
+        const auto first = TextListEntry(item->value.data(), item->value.size(), 0);
+        if (!first) return 0;
+        text = *first;
     } else if (!ValueText(item->value.data(), item->value.size(), ';', text)) {
         return 0;
     }
@@ -184,9 +212,8 @@ NOTESAPI_FN WORD LNPUBLIC NSFItemGetTextListEntries(NOTEHANDLE hNote, const char
     const Item* item = FindItem(*note, ItemName);
     if (!item) return 0;
     if (item->Type() == TYPE_TEXT) return 1;
-    std::vector<std::string> entries;
-    if (item->Type() != TYPE_TEXT_LIST || !TextListEntries(item->value.data(), item->value.size(), entries)) return 0;
-    return static_cast<WORD>(entries.size());
+    if (item->Type() != TYPE_TEXT_LIST) return 0;
+    return TextListCount(item->value.data(), item->value.size()).value_or(0);
 }
 
 // BufferLength is the buffer's size less one: up to BufferLength bytes and a terminator.
@@ -198,13 +225,13 @@ NOTESAPI_FN WORD LNPUBLIC NSFItemGetTextListEntry(NOTEHANDLE hNote, const char* 
     retBuffer[0] = '\0';
     const Item* item = FindItem(*note, ItemName);
     if (!item) return 0;
-    std::vector<std::string> entries;
-    if (item->Type() == TYPE_TEXT)
-        entries.emplace_back(item->value.begin() + 2, item->value.end());
-    else if (item->Type() != TYPE_TEXT_LIST || !TextListEntries(item->value.data(), item->value.size(), entries))
-        return 0;
-    if (EntryPos >= entries.size()) return 0;
-    return CopyText(entries[EntryPos], retBuffer, BufferLength);
+    std::optional<std::string_view> entry;
+    if (item->Type() == TYPE_TEXT && EntryPos == 0 && item->value.size() >= 2)
+        entry = std::string_view(reinterpret_cast<const char*>(item->value.data()) + 2, item->value.size() - 2);
+    else if (item->Type() == TYPE_TEXT_LIST)
+        entry = TextListEntry(item->value.data(), item->value.size(), EntryPos);
+    if (!entry) return 0;
+    return CopyText(*entry, retBuffer, BufferLength);
 }
 
 NOTESAPI_FN BOOL LNPUBLIC NSFItemGetTime(NOTEHANDLE hNote, const char* ItemName, TIMEDATE* retTime) {

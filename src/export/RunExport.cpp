@@ -13,6 +13,7 @@
 #include "files/ExistenceChecks.h"
 #include "files/FileNames.h"
 #include "files/FolderPath.h"
+#include "files/FreeNames.h"
 #include "files/WholeFile.h"
 #include "notes/AttachmentExtraction.h"
 #include "notes/AttachmentSurvey.h"
@@ -224,7 +225,7 @@ private:
                 archived.attachmentsComplete = false;
                 archived.unwritten.push_back("The folder " + Quoted(wanted) + " could not be created.");
             } else {
-                ExtractedAttachments extracted = ExtractAttachments(document, survey, *folder);
+                ExtractedAttachments extracted = ExtractAttachments(document, survey, *folder, names_);
                 attachments = std::move(extracted.written);
                 if (attachments.size() != survey.files) {
                     archived.attachmentsComplete = false;
@@ -248,9 +249,11 @@ private:
             if (attempt == kNameAttempts) throw Stop{"Unable to find a free name for the output file " + Quoted(path)};
             if (armed_) path = FreePath(path);
             written = WritePage(path, page, record.Date(), armed_);
+            if (!written) names_.Refresh(path);
         }
         archived.htmlBytes = *written;
         archived.htmlPath = path;
+        names_.Take(path);
         if (index_) index_->Add(viewFolder, path, record, attachments.size());
         return archived;
     }
@@ -280,9 +283,11 @@ private:
             WholeFile written{WholeFileResult::NameTaken};
             for (unsigned attempt = 0; written.result == WholeFileResult::NameTaken && attempt < kNameAttempts;
                  ++attempt) {
-                if (armed_) free = FirstFreePath(*free);
+                if (armed_) free = names_.FirstFree(*free);
                 written = free ? WriteWholeBytes(*free, temporary, picture.bytes, record.Date(), armed_) : WholeFile{};
+                if (written.result == WholeFileResult::NameTaken) names_.Refresh(*free);
             }
+            if (written.result == WholeFileResult::Written) names_.Take(*free);
             if (written.result != WholeFileResult::Written || written.bytes != picture.bytes.size()) {
                 archived.attachmentsComplete = false;
                 archived.unwritten.push_back("Unable to write the picture " + Quoted(path) + ".");
@@ -316,8 +321,8 @@ private:
 
     // The first free name for `path`; throws Stop when the folder cannot be searched, as a name
     // that only seems free may be another document's page.
-    static std::string FreePath(const std::string& path) {
-        std::optional<std::string> free = FirstFreePath(path);
+    std::string FreePath(const std::string& path) {
+        std::optional<std::string> free = names_.FirstFree(path);
         if (!free) throw Stop{"Unable to find out whether the output file " + Quoted(path) + " exists"};
         return *free;
     }
@@ -346,6 +351,7 @@ private:
     ExportJob& job_;
     const bool armed_;
     ArchiveIndex* const index_;  // null unless the job keeps an index
+    FreeNames names_;            // of the folders the run writes to, each read once
 };
 
 }  // namespace

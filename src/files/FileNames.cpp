@@ -65,26 +65,4 @@ std::string NumberedPath(const std::string& path, unsigned long number) {
     return path.substr(0, dot) + " (" + std::to_string(number) + ")" + path.substr(dot);
 }
 
-std::optional<std::string> FirstFreePath(const std::string& path) {
-    // Free (the name), taken (none) or not known (an error, which ends the search).
-    enum class Answer { Free, Taken, Unknown };
-    const auto ask = [](const std::string& candidate) {
-        const auto entry = platform::FindFirstEntry(candidate);
-        return entry.failed ? Answer::Unknown : entry.found ? Answer::Taken : Answer::Free;
-    };
-    switch (ask(path)) {
-        case Answer::Free: return path;
-        case Answer::Unknown: return std::nullopt;
-        case Answer::Taken: break;
-    }
-    for (unsigned long number = 2;; ++number) {
-        const std::string candidate = NumberedPath(path, number);
-        switch (ask(candidate)) {
-            case Answer::Free: return candidate;
-            case Answer::Unknown: return std::nullopt;
-            case Answer::Taken: break;
-        }
-    }
-}
-
 }  // namespace stowline

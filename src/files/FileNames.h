@@ -31,15 +31,9 @@ void MakeValidFileName(std::string& text);
 // for a name the file system refuses for its length. A name that fits is returned as it is.
 std::string ShortenedName(const std::string& name, std::size_t limit);
 
-// `path` when no file or folder is there; otherwise the first free one of "name (2).ext",
-// "name (3).ext", ... The number goes before the extension of the last component; a name
-// without one (or whose only dot leads it) gets the number at its end. Used where an
-// existing file must not be replaced. None when a search failed: a name whose existence is
-// not known is never taken for free.
-std::optional<std::string> FirstFreePath(const std::string& path);
-
-// The `number`th candidate FirstFreePath tries for `path`: the path itself for 1, else the
-// numbered name ("name (2).ext", ...).
+// The `number`th name tried for `path` where an existing file must not be replaced: the path
+// itself for 1, else "name (2).ext", "name (3).ext", ... The number goes before the extension of
+// the last component; a name without one (or whose only dot leads it) gets it at its end.
 std::string NumberedPath(const std::string& path, unsigned long number);
 
 }  // namespace stowline

@@ -1,6 +1,6 @@
 #include "files/WholeFile.h"
 
-#include "files/FileNames.h"
+#include "files/FreeNames.h"
 
 namespace stowline {
 

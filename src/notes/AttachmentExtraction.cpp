@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "files/FileNames.h"
+#include "files/FreeNames.h"
+#include "files/TakenNames.h"
 #include "notes/AttachmentSurvey.h"
 #include "notes/NotesDocument.h"
 #include "notes/NotesText.h"
@@ -25,9 +27,6 @@ bool UnusableAsItStands(const std::string& name) {
     return !name.empty() && name.find_first_not_of('.') == std::string::npos;
 }
 
-// Extracts one file; `writtenName` is the name written below `folder`, never one of `taken`
-// (the names the document's earlier files were written under). Returns why it failed, nothing
-// on success.
 // How often a name found free may turn out taken (by another run) before the file is given up.
 constexpr unsigned kNameAttempts = 100;
 
@@ -47,30 +46,29 @@ std::size_t LongestName(const std::string& folder) {
 }
 
 // Extracts one file; `writtenName` is the name written below `folder`, never one of `taken`
-// (the names the document's earlier files were written under). Returns why it failed, nothing
-// on success.
+// (the names the document's earlier files were written under). `names`: the run's free names,
+// for the temporary files and, where files on disk are kept, for the files. Returns why it
+// failed, nothing on success.
 std::optional<std::string> ExtractFile(NotesDocument& document, const AttachmentItem& file, const std::string& folder,
-                                       const std::vector<std::string>& taken, std::string& writtenName) {
+                                       TakenNames& taken, FreeNames& names, std::string& writtenName) {
     const auto extractAs = [&](const std::string& nativeTarget) -> std::optional<std::string> {
         std::string target = nativeTarget;
+        const auto nameIn = [&folder](const std::string& path) { return path.substr(std::min(path.size(), folder.size() + 1)); };
         if (document.keepExistingFiles) {
             // Every file on disk is kept, the document's own earlier ones among them.
-            const std::optional<std::string> free = FirstFreePath(folder + "\\" + nativeTarget);
+            const std::optional<std::string> free = names.FirstFree(folder + "\\" + nativeTarget);
             if (!free) return "the folder could not be searched for a free name";
-            target = free->substr(std::min(free->size(), folder.size() + 1));
+            target = nameIn(*free);
         } else {
             // Files of an earlier archive may be replaced, but two files of one document never
             // share a name.
-            for (unsigned long number = 2; std::any_of(taken.begin(), taken.end(), [&](const std::string& name) {
-                     return platform::text::EqualsNoCase(name, target);
-                 });
-                 ++number)
-                target = NumberedPath(nativeTarget, number);
+            target = taken.FirstFree(nativeTarget);
         }
         // Notes writes the file under a free temporary name, and it is then moved to its own: an
         // entry at the temporary name (a link among them) is passed over, and a link at the
-        // file's name is replaced, never written through.
-        const std::optional<std::string> temporary = FirstFreePath(folder + "\\" + TemporaryName(target));
+        // file's name is replaced, never written through. The temporary is gone again before the
+        // next name is asked for, so it is not kept as taken.
+        const std::optional<std::string> temporary = names.FirstFree(folder + "\\" + TemporaryName(target));
         if (!temporary) return "the folder could not be searched for a free name";
         const STATUS result = NSFNoteExtractFile(document.note, file.item, ToNotesText(*temporary).c_str(), nullptr);
         if (result != NOERROR) {
@@ -83,6 +81,7 @@ std::optional<std::string> ExtractFile(NotesDocument& document, const Attachment
                 return "the file could not be moved to its name";
             }
             writtenName = target;
+            names.Take(folder + "\\" + target);
             return std::nullopt;
         }
         // A name another run takes between the look and the move is passed over for the next.
@@ -90,12 +89,14 @@ std::optional<std::string> ExtractFile(NotesDocument& document, const Attachment
             const int moved = platform::MoveFileNew(*temporary, folder + "\\" + target);
             if (moved == 0) {
                 writtenName = target;
+                names.Take(folder + "\\" + target);
                 return std::nullopt;
             }
             if (moved != platform::EEXIST_) break;
-            const std::optional<std::string> free = FirstFreePath(folder + "\\" + target);
+            names.Refresh(folder + "\\" + target);
+            const std::optional<std::string> free = names.FirstFree(folder + "\\" + target);
             if (!free) break;
-            target = free->substr(std::min(free->size(), folder.size() + 1));
+            target = nameIn(*free);
         }
         platform::RemoveFile(*temporary);
         return "the file could not be moved to a free name";
@@ -112,14 +113,14 @@ std::optional<std::string> ExtractFile(NotesDocument& document, const Attachment
 }  // namespace
 
 ExtractedAttachments ExtractAttachments(NotesDocument& document, const AttachmentSurvey& survey,
-                                        const std::string& folder) {
+                                        const std::string& folder, FreeNames& names) {
     ExtractedAttachments extracted;
-    std::vector<std::string> taken;
+    TakenNames taken;
     for (const AttachmentItem& file : survey.items) {
         std::string writtenName;
         const std::optional<std::string> failure =
-            file.damaged ? NotesErrorText(ERR_DATATYPE) : ExtractFile(document, file, folder, taken, writtenName);
-        if (!writtenName.empty()) taken.push_back(writtenName);
+            file.damaged ? NotesErrorText(ERR_DATATYPE) : ExtractFile(document, file, folder, taken, names, writtenName);
+        if (!writtenName.empty()) taken.Add(writtenName);
         if (failure)
             extracted.failures.push_back("Unable to extract file '" + file.name + "' to path '" + folder + "'" +
                                          " for reason " + *failure);

@@ -6,6 +6,7 @@
 
 namespace stowline {
 
+class FreeNames;
 class NotesDocument;
 struct AttachmentSurvey;
 
@@ -24,8 +25,9 @@ struct ExtractedAttachments {
 
 // Writes every file of `survey` (taken of `document`'s open note) into `folder`, under its
 // own name where the file system takes it as it stands and under the cleaned name otherwise;
-// with the document's `keepExistingFiles` never over an existing file.
+// with the document's `keepExistingFiles` never over an existing file. `names` are the run's free
+// names (files/FreeNames.h), which learn the names written.
 ExtractedAttachments ExtractAttachments(NotesDocument& document, const AttachmentSurvey& survey,
-                                        const std::string& folder);
+                                        const std::string& folder, FreeNames& names);
 
 }  // namespace stowline

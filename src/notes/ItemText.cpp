@@ -163,27 +163,37 @@ std::string GetFieldText(NOTEHANDLE note, const std::string& name, char separato
                     break;
                 }
                 case TYPE_TEXT_LIST: {
-                    // The value: its type word, the entry count, a length word per entry, the texts.
+                    // Read from the value itself: its type word, a LIST header, a USHORT length per
+                    // entry, then the texts packed back to back (HCL C API reference, "TYPE_xxx
+                    // [TEXT_LIST]"). NSFItemGetTextListEntry finds entry N by adding the N lengths
+                    // before it, so reading a list of N entries through it costs N*N/2 steps: a
+                    // mail to 50,000 recipients took a minute. LIST and USHORT have the same
+                    // layout in canonical form and in memory on x86 and x64, so the bytes are read
+                    // as they are.
+                    BlockLock lock(value.pool);
+                    if (lock.get() == nullptr) Unreadable(name);
+                    const char* data = lock.get() + value.block;
                     constexpr DWORD kListHeader = sizeof(WORD) + sizeof(LIST);
-                    WORD entries = NSFItemGetTextListEntries(note, itemName);
-                    if (entries == 0 && valueLength > kListHeader) Unreadable(name);
-                    std::size_t textBytes = 0;
-                    bool emptyEntry = false;
-                    char* text = scratch.Room(TextRoom(valueLength));
-                    for (WORD index = 0; index < entries; ++index) {
-                        WORD length = NSFItemGetTextListEntry(note, itemName, index, text, scratch.Limit());
-                        textBytes += length;
-                        if (length == 0) {
-                            emptyEntry = true;
-                            continue;
-                        }
+                    if (valueLength < kListHeader) Unreadable(name);
+                    LIST list;
+                    std::memcpy(&list, data + sizeof(WORD), sizeof list);
+                    const DWORD firstText = kListHeader + DWORD{sizeof(WORD)} * list.ListEntries;
+                    if (firstText > valueLength) Unreadable(name);
+                    DWORD at = firstText;
+                    for (WORD index = 0; index < list.ListEntries; ++index) {
+                        WORD length;
+                        std::memcpy(&length, data + kListHeader + sizeof(WORD) * index, sizeof length);
+                        if (length > valueLength - at) Unreadable(name);  // the value does not hold it
+                        // Translated from a copy: line ends are mended in place, never in the note.
+                        char* text = scratch.Room(TextRoom(length));
+                        std::memcpy(text, data + at, length);
+                        at += length;
+                        if (length == 0) continue;
                         stage = kAppendListEntry;
-                        std::string entry = TranslatedText(name, text, std::min(length, scratch.Limit()), form);
+                        std::string entry = TranslatedText(name, text, length, form);
                         if (!result.empty()) result += separator;
                         result += entry;
                     }
-                    // An entry read as empty whose text the value holds: the read failed.
-                    if (emptyEntry && kListHeader + sizeof(WORD) * entries + textBytes < valueLength) Unreadable(name);
                     break;
                 }
                 case TYPE_SIGNATURE: {

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -64,6 +65,11 @@ struct FindResult {
 // A find-first on the unchanged path (wildcards allowed): names the entry itself, a link
 // (FILE_ATTRIBUTE_REPARSE_POINT_) as the link, even one that leads nowhere.
 FindResult FindFirstEntry(const std::string& path);
+
+// The names of every entry of the folder `path` (links among them; not "." and ".."), in one
+// read of the folder, as FindFirstEntry would find them one by one. A folder that is not there
+// holds none. False when the folder could not be read: which names it holds is not known.
+bool ListFolder(const std::string& path, std::vector<std::string>& names);
 
 // A native file or folder name as the characters the file system stores it as (UTF-8), and
 // back: Windows reads native names in its ANSI code page; Linux hosts keep them as

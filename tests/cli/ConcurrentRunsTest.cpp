@@ -162,8 +162,11 @@ TEST(ConcurrentRuns, TwoArmedRunsOnOneDatabaseKeepEachOthersDeletions) {
         std::ofstream(db, std::ios::binary) << Database("mail", kMails, {"A", "B"});
         const std::set<std::string> before = HeldTokens(db);
         std::vector<pid_t> runs;
+        // Each note opened takes a millisecond longer, as on a real database: the runs overlap
+        // instead of one ending before the other has read the file.
         for (const char* folder : {"A", "B"})
-            runs.push_back(cli.Start({"archive-view", "--db", db.string(), "--view", folder, "--answer", "ok"}));
+            runs.push_back(cli.Start(
+                {"archive-view", "--db", db.string(), "--view", folder, "--answer", "ok", "--pace", "1"}));
         std::vector<int> status;
         for (pid_t run : runs) status.push_back(testsupport::CliSandbox::Wait(run));
         const std::set<std::string> after = HeldTokens(db);
@@ -202,7 +205,8 @@ TEST(ConcurrentRuns, ImportWhileAnArchiveRunDeletesLosesNothing) {
                 out << "From a@b Mon Jan  1 00:00:00 2024\nSubject: token imported-" << i << "\nMessage-ID: <i" << i
                     << "@x>\n\nimported\n\n";
         }
-        const pid_t archive = cli.Start({"archive-view", "--db", db.string(), "--view", "Work", "--answer", "ok"});
+        const pid_t archive =
+            cli.Start({"archive-view", "--db", db.string(), "--view", "Work", "--answer", "ok", "--pace", "1"});
         const pid_t import = cli.Start({"import", "--db", db.string(), mbox.string()});
         const int archived = testsupport::CliSandbox::Wait(archive);
         const int imported = testsupport::CliSandbox::Wait(import);

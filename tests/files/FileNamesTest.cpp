@@ -2,11 +2,15 @@
 // for the file system, and the first free name beside an existing file.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 
 #include "files/FileNames.h"
 #include "files/FolderPath.h"
+#include "files/FreeNames.h"
+#include "files/TakenNames.h"
+#include "platform/posix/FileOps.h"
 #include "support/ScratchFolder.h"
 
 namespace {
@@ -122,6 +126,75 @@ TEST(FirstFreePath, NumbersBeforeTheExtensionOfTheLastName) {
     EXPECT_EQ(stowline::FirstFreePath(archive.Win("a.b\\README")), archive.Win("a.b\\README (2)"));
     EXPECT_EQ(stowline::FirstFreePath(archive.Win("a.b\\.profile")), archive.Win("a.b\\.profile (2)"));
     EXPECT_EQ(stowline::FirstFreePath(archive.Win("a.b\\taken")), archive.Win("a.b\\taken (3)"));
+}
+
+TEST(TakenNames, NumbersPastEveryNameTakenWhateverItsCase) {
+    stowline::TakenNames taken;
+    taken.Add("Mail.htm");
+    taken.Add("MAIL (2).HTM");
+    taken.Add("mail (4).htm");
+    const struct {
+        const char* wanted;
+        const char* free;
+        const char* take;  // then taken, or nothing
+    } steps[] = {
+        {"other.htm", "other.htm", nullptr},
+        {"mail.htm", "mail (3).htm", "mail (3).htm"},
+        {"MAIL.htm", "MAIL (5).htm", nullptr},  // asked again before it is taken: the same number
+        {"mail.htm", "mail (5).htm", "Mail (5).htm"},
+        {"mail.htm", "mail (6).htm", nullptr},
+    };
+    for (const auto& step : steps) {
+        EXPECT_EQ(taken.FirstFree(step.wanted), step.free) << step.wanted;
+        if (step.take) taken.Add(step.take);
+    }
+    EXPECT_TRUE(taken.Has("MAIL (5).htm"));
+    EXPECT_FALSE(taken.Has("mail (6).htm"));
+}
+
+// A run's free names cost one read of each folder, however many names are taken in it: a look
+// per numbered name made 10,000 pages of one name take minutes.
+TEST(FreeNames, EachFolderIsReadOnceAndTheNamesTakenAreKept) {
+    ArchiveFolder archive;
+    archive.Write("Inbox\\mail.htm", "1");
+    archive.Write("Inbox\\mail (2).htm", "2");
+    archive.Write("Inbox\\link.htm", "3");
+    stowline::FreeNames names;
+    ASSERT_EQ(names.FirstFree(archive.Win("Inbox\\mail.htm")), archive.Win("Inbox\\mail (3).htm"));
+    platform::posix::ResetFileFaults();
+    for (int n = 3; n < 203; ++n) {
+        const std::optional<std::string> free = names.FirstFree(archive.Win("Inbox\\mail.htm"));
+        ASSERT_EQ(free, archive.Win("Inbox\\mail (" + std::to_string(n) + ").htm"));
+        names.Take(*free);
+    }
+    EXPECT_EQ(names.FirstFree(archive.Win("Inbox\\LINK.htm")), archive.Win("Inbox\\LINK (2).htm"));
+    EXPECT_EQ(names.FirstFree(archive.Win("Inbox\\new.htm")), archive.Win("Inbox\\new.htm"));
+    EXPECT_EQ(platform::posix::FileCallCounts(), (std::map<std::string, unsigned>{})) << "no look at the disk";
+}
+
+// A name that another program took after the folder was read is found out when the file cannot
+// be put there; the folder is then read again, and nothing it holds is offered.
+TEST(FreeNames, NameTakenSinceTheReadIsPassedOverOnceRefreshed) {
+    ArchiveFolder archive;
+    stowline::FreeNames names;
+    ASSERT_EQ(names.FirstFree(archive.Win("Inbox\\mail.htm")), archive.Win("Inbox\\mail.htm"));
+    archive.Write("Inbox\\mail.htm", "another run's");
+    archive.Write("Inbox\\mail (2).htm", "another run's");
+    EXPECT_EQ(names.FirstFree(archive.Win("Inbox\\mail.htm")), archive.Win("Inbox\\mail.htm")) << "as read";
+    names.Refresh(archive.Win("Inbox\\mail.htm"));
+    EXPECT_EQ(names.FirstFree(archive.Win("Inbox\\mail.htm")), archive.Win("Inbox\\mail (3).htm"));
+}
+
+// A folder that cannot be read gives no name: one only seeming free may be another's file.
+TEST(FreeNames, UnreadableFolderGivesNoName) {
+    ArchiveFolder archive;
+    archive.Write("Inbox\\mail.htm", "1");
+    platform::posix::ScopedFileOps restore;
+    platform::posix::InjectFileFault("opendir", 1, EIO, /*fromThenOn=*/true);
+    stowline::FreeNames names;
+    EXPECT_EQ(names.FirstFree(archive.Win("Inbox\\mail.htm")), std::nullopt);
+    EXPECT_EQ(stowline::FirstFreePath(archive.Win("Inbox\\new.htm")), std::nullopt);
+    platform::posix::ResetFileFaults();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "files/FreeNames.h"
 #include "notes/AttachmentExtraction.h"
 #include "notes/AttachmentSurvey.h"
 #include "notes/NotesDocument.h"
@@ -37,7 +38,8 @@ protected:
     // One survey of the open document, then its files written into the folder, as a run does.
     void Extract() {
         survey = SurveyAttachments(document.note);
-        ExtractedAttachments extracted = ExtractAttachments(document, survey, folder);
+        FreeNames names;  // a run's: each folder read once
+        ExtractedAttachments extracted = ExtractAttachments(document, survey, folder, names);
         written = std::move(extracted.written);
         failures = std::move(extracted.failures);
     }

@@ -127,26 +127,29 @@ TEST_F(DocumentFixture, RichTextReallyIsSplitOverItems) {
 
 TEST_F(DocumentFixture, ExceptionWhileReadingAFieldIsFatalAndStopsTheRead) {
     const struct {
+        const char* function;
         unsigned throwOnCall;
         std::string message;
     } cases[] = {
-        {1, "GetFieldText Error at field SendTo: 200"},
-        {2, "GetFieldText Error at field SendTo: 330"},
+        {"OSLockObject", 1, "GetFieldText Error at field SendTo: 200"},  // the list's value
+        {"OSTranslate", 2, "GetFieldText Error at field SendTo: 330"},   // its second entry
     };
     Open(sim::AddDocument(*db).TextList("SendTo", {"Alice", "Bob"}));
-    // One text-list read throws, as memory exhaustion inside the read would.
-    unsigned entryCalls = 0, throwOnCall = 0;
+    // One call of the text-list read throws, as memory exhaustion inside it would.
+    unsigned calls = 0;
+    const char* throwIn = nullptr;
+    unsigned throwOnCall = 0;
     sim::ScopedObserver throwing([&](const sim::Call& call) {
-        if (call.function == "NSFItemGetTextListEntry" && throwOnCall != 0 && ++entryCalls == throwOnCall)
-            throw std::bad_alloc();
+        if (throwIn != nullptr && call.function == throwIn && ++calls == throwOnCall) throw std::bad_alloc();
     });
     for (const auto& c : cases) {
         platform::posix::ResetUi();
-        entryCalls = 0;
+        calls = 0;
+        throwIn = c.function;
         throwOnCall = c.throwOnCall;
         try {
             document.GetFieldText("SendTo", ';');
-            ADD_FAILURE() << "no error for call " << c.throwOnCall;
+            ADD_FAILURE() << "no error for call " << c.throwOnCall << " of " << c.function;
         } catch (const FieldReadError& error) {
             EXPECT_EQ(std::string(error.what()), c.message);
             EXPECT_TRUE(error.fatal) << "the run stops on it";
@@ -154,8 +157,32 @@ TEST_F(DocumentFixture, ExceptionWhileReadingAFieldIsFatalAndStopsTheRead) {
         // The commands show it (tests/commands); reading a field shows nothing.
         EXPECT_TRUE(platform::posix::RecordedBoxes().empty());
     }
-    throwOnCall = 0;
+    throwIn = nullptr;
     EXPECT_EQ(document.GetFieldText("SendTo", ';'), "Alice;Bob");  // nothing else was lost
+}
+
+// A text list is read from its value: one whose lengths or texts run past the value's end is
+// not read as far as it goes, it is a field that could not be read (the mail is then kept).
+TEST_F(DocumentFixture, TextListThatItsValueDoesNotHoldIsUnreadable) {
+    const struct {
+        const char* what;
+        sim::Bytes value;  // after the type word
+    } cases[] = {
+        {"no room for the header", {3}},
+        {"fewer lengths than entries", {3, 0, 1, 0}},
+        {"a text longer than the rest", {2, 0, 1, 0, 4, 0, 'a', 'b', 'c'}},
+    };
+    for (const auto& c : cases) {
+        Open(sim::AddDocument(*db).Raw("SendTo", TYPE_TEXT_LIST, c.value, sim::ITEM_SUMMARY));
+        try {
+            const std::string text = document.GetFieldText("SendTo", ';');
+            ADD_FAILURE() << c.what << ": read as \"" << text << "\"";
+        } catch (const FieldReadError& error) {
+            EXPECT_EQ(std::string(error.what()), "The field \"SendTo\" could not be read.") << c.what;
+            EXPECT_FALSE(error.fatal) << c.what;
+        }
+        document.Close();
+    }
 }
 
 TEST(AbbreviateName, ShortFormOfCanonicalNamesOnly) {

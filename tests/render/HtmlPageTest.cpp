@@ -6,6 +6,8 @@
 #include <random>
 #include <string>
 
+#include "files/FreeNames.h"
+#include "notes/AttachmentExtraction.h"
 #include "notes/AttachmentSurvey.h"
 #include "notes/NotesDocument.h"
 #include "render/DocumentRecord.h"
@@ -72,8 +74,10 @@ TEST_F(HtmlPage, EveryCellFilled) {
                     .Attachment("notes.txt", sim::Bytes{'n'})
                     .Id();
     ASSERT_TRUE(document.Open(handle, id, true));
+    FreeNames names;
     const std::vector<WrittenAttachment> written =
-        ExtractAttachments(document, SurveyAttachments(document.note), directory + "\\_Attachments~\\Report").written;
+        ExtractAttachments(document, SurveyAttachments(document.note), directory + "\\_Attachments~\\Report", names)
+            .written;
     ASSERT_EQ(written.size(), 2u);
 
     const std::string label = "</td></tr>\n<tr><td valign=top><font color=\"#003366\">";

@@ -116,6 +116,22 @@ FindResult FindFirstEntry(const std::string& path) {
     return result;
 }
 
+bool ListFolder(const std::string& path, std::vector<std::string>& names) {
+    names.clear();
+    const auto host = posix::ResolveHostPath(path);
+    if (host.error != winpath::PathError::None) return true;  // a name nothing can have
+    DIR* d = posix::Ops().opendir(host.path.empty() ? "." : host.path.c_str());
+    if (!d) return IsAbsent(errno);
+    errno = 0;
+    while (const dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name != "." && name != "..") names.push_back(Utf8ToNativeName(name));
+    }
+    const bool complete = errno == 0;
+    posix::Ops().closedir(d);
+    return complete;
+}
+
 int MakeDirectory(const std::string& path) {
     const auto host = posix::ResolveHostPath(path);
     if (host.error != winpath::PathError::None) return EINVAL_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/Platform.h"
 #include "platform/TextMode.h"
@@ -35,6 +36,33 @@ FindResult FindFirstEntry(const std::string& path) {
     result.found = true;
     result.attributes = data.dwFileAttributes;
     return result;
+}
+
+bool ListFolder(const std::string& path, std::vector<std::string>& names) {
+    names.clear();
+    WIN32_FIND_DATAA data{};
+    const HANDLE find = FindFirstFileA((path + "\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) {
+        switch (GetLastError()) {
+            // No folder of that name, or a name that nothing can have: it holds nothing.
+            case ERROR_FILE_NOT_FOUND:
+            case ERROR_PATH_NOT_FOUND:
+            case ERROR_NO_MORE_FILES:
+            case ERROR_INVALID_NAME:
+            case ERROR_BAD_PATHNAME:
+            case ERROR_FILENAME_EXCED_RANGE:
+            case ERROR_DIRECTORY:
+            case ERROR_INVALID_DRIVE: return true;
+            default: return false;
+        }
+    }
+    do {
+        const std::string name = data.cFileName;
+        if (name != "." && name != "..") names.push_back(name);
+    } while (FindNextFileA(find, &data));
+    const bool complete = GetLastError() == ERROR_NO_MORE_FILES;
+    FindClose(find);
+    return complete;
 }
 
 int MakeDirectory(const std::string& path) {

@@ -291,8 +291,7 @@ TEST_P(FailedReadTest, KeepsTheDocumentAndCountsIt) {
 INSTANTIATE_TEST_SUITE_P(Reads, FailedReadTest,
                          ::testing::Values(FailedRead{"Lookup", "NSFItemInfo", "Subject"},
                                            FailedRead{"Text", "NSFItemGetText", "Subject"},
-                                           FailedRead{"ListCount", "NSFItemGetTextListEntries", "SendTo"},
-                                           FailedRead{"ListEntry", "NSFItemGetTextListEntry", "SendTo"},
+                                           FailedRead{"ListValue", "OSLockObject", ""},
                                            FailedRead{"RichText", "EnumCompositeBuffer", ""},
                                            FailedRead{"Translation", "OSTranslate", ""},
                                            FailedRead{"Date", "NSFItemGetTime", "DeliveredDate"},
@@ -308,12 +307,13 @@ TEST_F(RunFaultsTest, FailedExistenceCheckNeverWritesOverAnotherDocumentsFiles) 
     const NOTEID a = Mail("A").Attachment("x.txt", Content("new")).Id();
     Select({a});
     Arm();
-    fileops::Ops().stat = [](const char* path, struct stat* st) {
+    // Free names are looked for in one read of each folder: the page's and the attachments'.
+    fileops::Ops().opendir = [](const char* path) -> DIR* {
         const std::string p = path;
-        for (const char* name : {"/A.htm", "/x.txt"})
+        for (const char* name : {"/Inbox", "/_Attachments~/A"})
             if (p.size() >= std::strlen(name) && p.compare(p.size() - std::strlen(name), std::string::npos, name) == 0)
-                return errno = EIO, -1;
-        return fileops::RealFileOps().stat(path, st);
+                return errno = EIO, nullptr;
+        return fileops::RealFileOps().opendir(path);
     };
 
     EXPECT_FALSE(stowline::RunExport(job));
