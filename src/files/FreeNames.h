@@ -28,7 +28,7 @@ public:
     void Refresh(const std::string& path);
 
 private:
-    TakenNames* Folder(const std::string& folder);  // read once; null when it cannot be read
+    TakenNames* Folder(const std::string& folder);         // read once; null when it cannot be read
     std::unordered_map<std::string, TakenNames> folders_;  // by the folder's path, letters folded
 };
 

@@ -53,7 +53,9 @@ std::optional<std::string> ExtractFile(NotesDocument& document, const Attachment
                                        TakenNames& taken, FreeNames& names, std::string& writtenName) {
     const auto extractAs = [&](const std::string& nativeTarget) -> std::optional<std::string> {
         std::string target = nativeTarget;
-        const auto nameIn = [&folder](const std::string& path) { return path.substr(std::min(path.size(), folder.size() + 1)); };
+        const auto nameIn = [&folder](const std::string& path) {
+            return path.substr(std::min(path.size(), folder.size() + 1));
+        };
         if (document.keepExistingFiles) {
             // Every file on disk is kept, the document's own earlier ones among them.
             const std::optional<std::string> free = names.FirstFree(folder + "\\" + nativeTarget);
@@ -118,8 +120,9 @@ ExtractedAttachments ExtractAttachments(NotesDocument& document, const Attachmen
     TakenNames taken;
     for (const AttachmentItem& file : survey.items) {
         std::string writtenName;
-        const std::optional<std::string> failure =
-            file.damaged ? NotesErrorText(ERR_DATATYPE) : ExtractFile(document, file, folder, taken, names, writtenName);
+        const std::optional<std::string> failure = file.damaged
+                                                       ? NotesErrorText(ERR_DATATYPE)
+                                                       : ExtractFile(document, file, folder, taken, names, writtenName);
         if (!writtenName.empty()) taken.Add(writtenName);
         if (failure)
             extracted.failures.push_back("Unable to extract file '" + file.name + "' to path '" + folder + "'" +
