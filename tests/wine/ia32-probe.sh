@@ -5,6 +5,8 @@
 #   exit 1: the kernel refused it; the reason is printed on standard output;
 #   exit 2: the probe itself could not be made or gave another answer (a fault, not a reason).
 set -uo pipefail
+# The shell reports a refused program in the words of its locale: read them in English.
+export LC_ALL=C
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 printf '.globl _start\n_start:\n movl $1, %%eax\n xorl %%ebx, %%ebx\n int $0x80\n' > "$dir/probe.s"
