@@ -11,6 +11,22 @@ namespace platform {
 
 namespace {
 HANDLE AsHandle(void* h) { return static_cast<HANDLE>(h); }
+
+// A find-first that failed because nothing has that name, or nothing can have it, rather than
+// because looking failed.
+bool NamesNothing(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_NO_MORE_FILES:
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_PATHNAME:
+        case ERROR_FILENAME_EXCED_RANGE:
+        case ERROR_DIRECTORY:
+        case ERROR_INVALID_DRIVE: return true;
+        default: return false;
+    }
+}
 }  // namespace
 
 FindResult FindFirstEntry(const std::string& path) {
@@ -18,18 +34,7 @@ FindResult FindFirstEntry(const std::string& path) {
     WIN32_FIND_DATAA data{};
     const HANDLE find = FindFirstFileA(path.c_str(), &data);
     if (find == INVALID_HANDLE_VALUE) {
-        switch (GetLastError()) {
-            // Nothing of that name, or a name that nothing can have.
-            case ERROR_FILE_NOT_FOUND:
-            case ERROR_PATH_NOT_FOUND:
-            case ERROR_NO_MORE_FILES:
-            case ERROR_INVALID_NAME:
-            case ERROR_BAD_PATHNAME:
-            case ERROR_FILENAME_EXCED_RANGE:
-            case ERROR_DIRECTORY:
-            case ERROR_INVALID_DRIVE: break;
-            default: result.failed = true; break;
-        }
+        result.failed = !NamesNothing(GetLastError());
         return result;
     }
     FindClose(find);
@@ -42,20 +47,7 @@ bool ListFolder(const std::string& path, std::vector<std::string>& names) {
     names.clear();
     WIN32_FIND_DATAA data{};
     const HANDLE find = FindFirstFileA((path + "\\*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) {
-        switch (GetLastError()) {
-            // No folder of that name, or a name that nothing can have: it holds nothing.
-            case ERROR_FILE_NOT_FOUND:
-            case ERROR_PATH_NOT_FOUND:
-            case ERROR_NO_MORE_FILES:
-            case ERROR_INVALID_NAME:
-            case ERROR_BAD_PATHNAME:
-            case ERROR_FILENAME_EXCED_RANGE:
-            case ERROR_DIRECTORY:
-            case ERROR_INVALID_DRIVE: return true;
-            default: return false;
-        }
-    }
+    if (find == INVALID_HANDLE_VALUE) return NamesNothing(GetLastError());  // no folder: it holds nothing
     do {
         const std::string name = data.cFileName;
         if (name != "." && name != "..") names.push_back(name);
