@@ -1,6 +1,7 @@
 #include "ArchiveHarness.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <stdlib.h>
 
 #include <cstdio>
@@ -26,16 +27,37 @@ namespace posix = platform::posix;
 // tree, where the final scan sees it.
 fs::path scratch, drive, base;
 
-bool Inside(const char* path) {
+// Where a path lies, judged by its place, not by whether the file system can resolve it: its
+// folder is resolved (links followed), its name is taken as it stands. A path that cannot be
+// resolved, such as one with a name longer than the host holds, is a failure of its own.
+enum class Place { Inside, Outside, Unresolvable };
+
+Place Where(const char* path, std::string& why) {
+    const fs::path p = fs::absolute(path).lexically_normal();
+    const fs::path name = p.filename();
+    if (name.native().size() > NAME_MAX) {
+        why = "name too long (" + std::to_string(name.native().size()) + " bytes)";
+        return Place::Unresolvable;
+    }
     std::error_code ec;
-    const fs::path p = fs::weakly_canonical(fs::absolute(path), ec);
-    if (ec) return false;
-    const auto rel = p.lexically_relative(base);
-    return !rel.empty() && *rel.begin() != "..";
+    fs::path folder = fs::weakly_canonical(p.parent_path(), ec);
+    if (ec) {
+        why = ec.message();
+        return Place::Unresolvable;
+    }
+    const fs::path resolved =
+        name.empty() || name == "." || name == ".." ? (folder / name).lexically_normal() : folder / name;
+    const auto rel = resolved.lexically_relative(base);
+    return !rel.empty() && *rel.begin() != ".." ? Place::Inside : Place::Outside;
 }
 
 void Watch(const char* what, const char* path) {
-    if (!Inside(path)) Fail(std::string(what) + " outside the base path: " + path);
+    std::string why;
+    switch (Where(path, why)) {
+        case Place::Inside: return;
+        case Place::Outside: Fail(std::string(what) + " outside the base path: " + path);
+        case Place::Unresolvable: Fail(std::string(what) + " at a path that cannot be resolved (" + why + "): " + path);
+    }
 }
 
 const posix::FileOps kWatched{
@@ -66,6 +88,8 @@ const posix::FileOps kWatched{
         Watch("file moved", to);
         return posix::RealFileOps().renameNew(from, to);
     },
+    posix::RealFileOps().fsync,
+    posix::RealFileOps().syncfs,
 };
 
 std::string ReadFile(const fs::path& path) {
@@ -167,7 +191,7 @@ void ArchiveAndCheck(sim::Database& db, const std::vector<NOTEID>& documents, bo
     std::size_t pages = 0;
     for (const auto& e : fs::recursive_directory_iterator(scratch)) {
         if (!e.is_regular_file()) continue;
-        if (!Inside(e.path().c_str())) Fail("file outside the base path: " + e.path().string());
+        Watch("file", e.path().c_str());
         // Pages lie in the view's folder; below it are the sender's files, whatever their names.
         if (e.path().parent_path() == base / "Inbox" && e.path().extension() == ".htm") {
             ++pages;

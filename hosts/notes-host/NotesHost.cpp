@@ -21,6 +21,7 @@
 #include "Automation.h"
 #include "HostScript.h"
 #include "StandIn.h"
+#include "FlushWatch.h"
 #include "Transcript.h"
 
 namespace host {
@@ -219,6 +220,12 @@ bool LoadAddIns(const std::string& notesIni) {
         }
         addIn.proc = reinterpret_cast<MenuProc>(reinterpret_cast<void*>(GetProcAddress(addIn.module, "DTMenuProc")));
         Record("load " + Quote(name) + (addIn.proc ? " ok" : " has no DTMenuProc"));
+        // NOTES_HOST_EVENT_LOG: the file where the stand-in logs its deletions and the host the
+        // add-in's flushes, in the order they happen.
+        if (const char* log = std::getenv("NOTES_HOST_EVENT_LOG"); log && *log) {
+            LogEventsTo(log);
+            if (!WatchFlushes(addIn.module)) LogEvent("no FlushFileBuffers imported by " + name);
+        }
         if (addIn.proc) addIns.push_back(addIn);
     }
     return !addIns.empty();

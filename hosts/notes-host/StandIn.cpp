@@ -67,6 +67,16 @@ void SetNoteOpenPace(unsigned milliseconds) {
     if (fn) fn(milliseconds);
 }
 
+void LogEventsTo(const std::string& path) {
+    static auto fn = Bind<void(__stdcall*)(const char*)>("SimLogEventsTo");
+    if (fn) fn(path.c_str());
+}
+
+void LogEvent(const std::string& line) {
+    static auto fn = Bind<void(__stdcall*)(const char*)>("SimLogEvent");
+    if (fn) fn(line.c_str());
+}
+
 std::string StandInProblems() {
     static auto fn = Bind<CleanFn>("SimCheckClean");
     if (!fn) return "the stand-in's SimCheckClean is missing";

@@ -16,5 +16,8 @@ std::uint32_t FindView(const std::string& dbPath, const std::string& title);  //
 std::vector<std::uint32_t> ViewEntries(const std::string& dbPath, std::uint32_t view);
 std::string StandInProblems();                // one per line; empty when clean
 void SetNoteOpenPace(unsigned milliseconds);  // each note opened takes that much longer
+// The stand-in's event log (sim/Snapshot.h SimLogEventsTo): its deletions and the host's lines.
+void LogEventsTo(const std::string& path);
+void LogEvent(const std::string& line);
 
 }  // namespace host

@@ -577,6 +577,11 @@ NOTESAPI_FN STATUS LNPUBLIC EnumCompositeBuffer(BLOCKID ItemValue, DWORD ItemVal
                                                 void* vContext);  // @20
 NOTESAPI_FN STATUS LNPUBLIC NSFNoteExtractFile(NOTEHANDLE hNote, BLOCKID bhItem, const char* FileName,
                                                ENCRYPTION_KEY* DecryptionKey);  // @20
+// The action routine of NSFNoteExtractWithCallback (nsfnote.h): one piece of the file's bytes.
+typedef STATUS(LNCALLBACK* NOTEEXTRACTCALLBACK)(const BYTE* bytes, DWORD length, void* pParam);
+NOTESAPI_FN STATUS LNPUBLIC NSFNoteExtractWithCallback(NOTEHANDLE hNote, BLOCKID bhItem, ENCRYPTION_KEY* DecryptionKey,
+                                                       WORD wFlags, NOTEEXTRACTCALLBACK pNoteExtractCallback,
+                                                       void* pParam);  // @28
 NOTESAPI_FN STATUS LNPUBLIC ConvertTIMEDATEToText(const void* IntlFormat, const TFMT* TextFormat,
                                                   const TIMEDATE* InputTime, char* retTextBuffer, WORD TextBufferLength,
                                                   WORD* retTextLength);       // @24

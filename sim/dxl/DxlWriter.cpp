@@ -485,6 +485,9 @@ bool SaveDatabase(const Database& db, const std::string& file, std::string& erro
         formatted = Writer().Write(db, xmlOutputBufferCreateIO(FileSink::Write, nullptr, &sink, nullptr));
         written = sink.Flush();
     }
+    // On the disk before it takes the old file's place: the archive run that saves it has deleted
+    // mail whose only record may be this file.
+    written = written && ::fsync(fd) == 0;
     written = ::close(fd) == 0 && written;
     if (!written || !formatted) {
         ::unlink(temporary.c_str());
@@ -494,6 +497,15 @@ bool SaveDatabase(const Database& db, const std::string& file, std::string& erro
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
         ::unlink(temporary.c_str());
         error = file + ": cannot replace the file";
+        return false;
+    }
+    // The rename is on the disk once its folder is.
+    const int folder =
+        ::open(target.parent_path().empty() ? "." : target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int flushError = folder < 0 || ::fsync(folder) != 0 ? errno : 0;
+    if (folder >= 0) ::close(folder);
+    if (flushError != 0) {
+        error = file + ": saved, but its folder could not be flushed to the disk: " + std::strerror(flushError);
         return false;
     }
     return true;

@@ -149,6 +149,7 @@ void Reset() {
     ResetCalls();
     ClearEnvironmentVariables();
     ResetTime();
+    SetExtractCallbackPiece(0);
 }
 
 std::vector<std::string> CheckClean() {

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "Calls.h"
+#include "EventLog.h"
 #include "MimeConversion.h"
 #include "State.h"
 #include "sim/Engine.h"
@@ -186,6 +187,7 @@ NOTESAPI_FN STATUS LNPUBLIC NSFNoteDelete(DBHANDLE hDB, NOTEID NoteID, WORD Upda
     Note* note = e->db->FindNote(NoteID);
     if (!note) return ERR_INVALID_NOTE;
     if (note->deleted) return ERR_NOTE_DELETED;
+    LogEvent("delete " + std::to_string(NoteID));
     if (UpdateFlags & UPDATE_NOSTUB) {
         e->db->collections.erase(NoteID);
         DeleteNote(*e->db, NoteID);

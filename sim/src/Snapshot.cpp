@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "EventLog.h"
 #include "sim/Engine.h"
 
 namespace sim {
@@ -294,4 +295,10 @@ DWORD LNPUBLIC SimCheckClean(char* buffer, DWORD size) {
         buffer[n] = '\0';
     }
     return static_cast<DWORD>(problems.size());
+}
+
+void LNPUBLIC SimLogEventsTo(const char* path) { sim::detail::LogEventsTo(path ? path : ""); }
+
+void LNPUBLIC SimLogEvent(const char* line) {
+    if (line) sim::detail::LogEvent(line);
 }

@@ -48,27 +48,36 @@ struct Cancel {};
 struct ArchivedDocument {
     NOTEID noteId = 0;
     std::string htmlPath;  // the path actually written
-    std::uint64_t htmlBytes = 0;
     bool attachmentsComplete = true;
     // Sealed, and the user's ID could not decrypt it: its page lacks what only the key shows.
     bool undecrypted = false;
-    std::vector<std::string> attachmentPaths;  // attachments, embedded objects and pictures
+    std::vector<WrittenFile> files;      // its page, attachments, embedded objects and pictures
+    std::vector<std::string> folders;    // the folders that name them, flushed with them
     std::vector<std::string> unwritten;  // why files are missing, each naming its path
     // The first thing the document holds that its page cannot carry; such a document is kept.
     std::string uncarried;
 
-    // Complete and still there: the page at its full length and every attachment file.
-    bool VerifiablyOnDisk() const {
-        if (!attachmentsComplete) return false;
-        if (!FileExists(htmlPath)) return false;
-        const std::optional<std::uint64_t> size = platform::FileSize(htmlPath);
-        if (!size || *size != htmlBytes) return false;
-        for (const auto& path : attachmentPaths) {
-            if (!FileExists(path)) return false;
-        }
-        return true;
+    std::uint64_t Bytes() const {
+        std::uint64_t bytes = 0;
+        for (const WrittenFile& file : files) bytes += file.bytes;
+        return bytes;
     }
 };
+
+// The file of `files` that is not on the disk as it was written, read back whole (a link, or
+// anything but a regular file, is not); none when every one is.
+const WrittenFile* FirstNotAsWritten(const std::vector<WrittenFile>& files) {
+    for (const WrittenFile& file : files) {
+        const std::optional<platform::FileDigest> read = platform::ReadBack(file.path);
+        if (!read || read->size != file.bytes || read->sha256 != file.digest.sha256) return &file;
+    }
+    return nullptr;
+}
+
+// Deletions wait for a flush of their files, and a flush costs a commit of the disk's journal:
+// the documents archived are flushed and deleted in groups of this many, or of this many bytes.
+constexpr std::size_t kDeleteGroupDocuments = 256;
+constexpr std::uint64_t kDeleteGroupBytes = 64u << 20;
 
 // Evaluates a naming formula into one file or folder name, cleaned as attachment names are. A
 // name that is empty once cleaned stops the run with the formula's error, or, where the
@@ -103,6 +112,9 @@ public:
     DWORD unread = 0;                      // documents passed over because a field could not be read
     std::string unreadError;               // what could not be read in the first of them
     DWORD notDeleted = 0;                  // archived, but kept because their files are not all on disk
+    DWORD notFlushed = 0;                  // archived, but kept because their files could not be flushed
+    DWORD notAsWritten = 0;                // archived, but kept because a file read back differs
+    std::string notAsWrittenPath;          // the first such file
     DWORD notDecrypted = 0;                // archived, but kept because the user's ID could not decrypt them
     DWORD notCarried = 0;                  // archived, but kept because their pages cannot carry all they hold
     std::string notCarriedWhat;            // what the first of them holds that its page cannot carry
@@ -157,6 +169,22 @@ private:
             if (!selection && !view.ReadResult()) total = 0;
             progress->Begin(job_.ExcludedFolders.DisplayNameFor(name), total);
         }
+        // What is archived is deleted in groups, each once its files are flushed; the last group
+        // however the walk ends, a cancel or a stop among them.
+        struct DeleteOnExit {
+            Run& run;
+            ~DeleteOnExit() noexcept(false) {
+                if (std::uncaught_exceptions() == 0) {
+                    run.DeletePending();
+                    return;
+                }
+                try {
+                    run.DeletePending();
+                } catch (...) {
+                    // The run is stopping for another reason already; the rest stays in the database.
+                }
+            }
+        } deleteOnExit{*this};
         std::uint32_t done = 0;
         for (bool open = walk->FirstDocument(document); open;) {
             // Read once; a fatal read stops the run here.
@@ -184,8 +212,8 @@ private:
             if (archived) job_.ArchivedNotes.Insert(archived->noteId);
             document.Close();
             open = walk->NextDocument(document);
-            // The previous document goes only now that its successor is open.
-            if (armed_ && archived) Delete(*archived);
+            // The previous document goes only now that its successor is open, with its group.
+            if (armed_ && archived) Queue(std::move(*archived));
         }
         // A read that failed ended the walk early: the rest of the view was not archived.
         if (!selection && !view.ReadResult()) {
@@ -234,7 +262,8 @@ private:
                     for (const auto& failure : extracted.failures) lines += (lines.empty() ? "" : "\n") + failure;
                     archived.unwritten.push_back(lines);
                 }
-                for (const auto& file : attachments) archived.attachmentPaths.push_back(file.path);
+                for (const auto& file : attachments) archived.files.push_back({file.path, file.bytes, file.digest});
+                archived.folders.push_back(*folder);
                 pictures = WritePictures(record, *folder, attachments, archived);
             }
         }
@@ -244,14 +273,15 @@ private:
         const std::string page = GetHtmlPage(record, viewFolder, attachments, pictures);
         // With deletion armed an earlier archive must survive: its mail may be gone already. A
         // name another run takes between the look and the move is passed over for the next.
-        std::optional<std::uint64_t> written;
+        std::optional<WholeFile> written;
         for (unsigned attempt = 0; !written; ++attempt) {
             if (attempt == kNameAttempts) throw Stop{"Unable to find a free name for the output file " + Quoted(path)};
             if (armed_) path = FreePath(path);
             written = WritePage(path, page, record.Date(), armed_);
             if (!written) names_.Refresh(path);
         }
-        archived.htmlBytes = *written;
+        archived.files.insert(archived.files.begin(), {path, written->bytes, written->digest});
+        archived.folders.push_back(viewFolder);
         archived.htmlPath = path;
         names_.Take(path);
         if (index_) index_->Add(viewFolder, path, record, attachments.size());
@@ -284,7 +314,10 @@ private:
             for (unsigned attempt = 0; written.result == WholeFileResult::NameTaken && attempt < kNameAttempts;
                  ++attempt) {
                 if (armed_) free = names_.FirstFree(*free);
-                written = free ? WriteWholeBytes(*free, temporary, picture.bytes, record.Date(), armed_) : WholeFile{};
+                PlaceOptions options;
+                options.date = record.Date();
+                options.keepExisting = armed_;
+                written = free ? WriteWholeBytes(*free, temporary, picture.bytes, options) : WholeFile{};
                 if (written.result == WholeFileResult::NameTaken) names_.Refresh(*free);
             }
             if (written.result == WholeFileResult::Written) names_.Take(*free);
@@ -294,7 +327,7 @@ private:
                 paths.emplace_back();
                 continue;
             }
-            archived.attachmentPaths.push_back(*free);
+            archived.files.push_back({*free, written.bytes, written.digest});
             paths.push_back(*free);
         }
         return paths;
@@ -304,12 +337,15 @@ private:
     // same length as the page's name, so that a page that fits the path limit never fails for
     // it; pages end in ".htm", so no page takes that name. Returns the bytes on disk; throws Stop.
     // With `keepExisting`, nothing when the name was taken before the page could take it.
-    static std::optional<std::uint64_t> WritePage(const std::string& path, const std::string& content,
-                                                  const std::optional<platform::LocalTime>& date, bool keepExisting) {
+    static std::optional<WholeFile> WritePage(const std::string& path, const std::string& content,
+                                              const std::optional<platform::LocalTime>& date, bool keepExisting) {
         const std::string temporary = path.substr(0, path.size() - 3) + "~tm";
-        const WholeFile page = WriteWholeFile(path, temporary, content, date, keepExisting);
+        PlaceOptions options;
+        options.date = date;
+        options.keepExisting = keepExisting;
+        const WholeFile page = WriteWholeFile(path, temporary, content, options);
         switch (page.result) {
-            case WholeFileResult::Written: return page.bytes;
+            case WholeFileResult::Written: return page;
             case WholeFileResult::NameTaken: return std::nullopt;
             case WholeFileResult::NameUnknown:
                 throw Stop{"Unable to find out whether the output file " + Quoted(temporary) + " exists"};
@@ -327,7 +363,37 @@ private:
         return *free;
     }
 
-    void Delete(const ArchivedDocument& archived) {
+public:
+    // Flushes the files of the documents waiting for deletion, then deletes each whose files all
+    // read back as they were written.
+    void DeletePending() {
+        if (pending_.empty()) return;
+        std::vector<std::string> files, folders;
+        for (const ArchivedDocument& archived : pending_) {
+            if (!Deletable(archived)) continue;
+            for (const WrittenFile& file : archived.files) files.push_back(file.path);
+            folders.insert(folders.end(), archived.folders.begin(), archived.folders.end());
+        }
+        const bool flushed = files.empty() || platform::FlushToDisk(files, folders);
+        std::vector<ArchivedDocument> group;
+        group.swap(pending_);
+        pendingBytes_ = 0;
+        for (const ArchivedDocument& archived : group) Delete(archived, flushed);
+    }
+
+private:
+    void Queue(ArchivedDocument&& archived) {
+        pendingBytes_ += archived.Bytes();
+        pending_.push_back(std::move(archived));
+        if (pending_.size() >= kDeleteGroupDocuments || pendingBytes_ >= kDeleteGroupBytes) DeletePending();
+    }
+
+    // Whether the document may go once its files are found on the disk as written.
+    static bool Deletable(const ArchivedDocument& archived) {
+        return !archived.undecrypted && archived.uncarried.empty() && archived.attachmentsComplete;
+    }
+
+    void Delete(const ArchivedDocument& archived, bool flushed) {
         if (archived.undecrypted) {
             ++notDecrypted;
             return;
@@ -336,9 +402,19 @@ private:
             if (notCarried++ == 0) notCarriedWhat = archived.uncarried;
             return;
         }
-        if (!archived.VerifiablyOnDisk()) {
+        if (!archived.attachmentsComplete) {
             ++notDeleted;
             unwritten.insert(unwritten.end(), archived.unwritten.begin(), archived.unwritten.end());
+            return;
+        }
+        if (!flushed) {
+            ++notFlushed;
+            return;
+        }
+        // Each file read back whole: the page at its full length, each attachment and picture as
+        // written, none replaced since, none a link.
+        if (const WrittenFile* differs = FirstNotAsWritten(archived.files)) {
+            if (notAsWritten++ == 0) notAsWrittenPath = differs->path;
             return;
         }
         const STATUS status = NSFNoteDelete(job_.DatabaseHandle, archived.noteId, 0);
@@ -352,6 +428,8 @@ private:
     const bool armed_;
     ArchiveIndex* const index_;  // null unless the job keeps an index
     FreeNames names_;            // of the folders the run writes to, each read once
+    std::vector<ArchivedDocument> pending_;  // archived, to be deleted with their group
+    std::uint64_t pendingBytes_ = 0;
 };
 
 }  // namespace
@@ -419,8 +497,8 @@ bool ExportDocuments(ExportJob& job, ArchiveIndex* index) {
     }
 
     if (!stop && !cancelled && run.unopened == 0 && run.notDocuments == 0 && run.unread == 0 && run.notDeleted == 0 &&
-        run.notDecrypted == 0 && run.notCarried == 0 && run.deleteFailed == 0 && run.unreadViews.empty() &&
-        !run.selectionCut && !run.viewChanged)
+        run.notFlushed == 0 && run.notAsWritten == 0 && run.notDecrypted == 0 && run.notCarried == 0 &&
+        run.deleteFailed == 0 && run.unreadViews.empty() && !run.selectionCut && !run.viewChanged)
         return true;
     if (cancelled) job.Cancelled = true;
     std::string reason = cancelled ? CancelReason(job.NotArchived) : stop.value_or("");
@@ -454,6 +532,14 @@ bool ExportDocuments(ExportJob& job, ArchiveIndex* index) {
         if (run.unwritten.size() > kShown)
             addLine("(" + std::to_string(run.unwritten.size() - kShown) + " more not listed.)");
     }
+    if (run.notFlushed > 0)
+        addLine(std::to_string(run.notFlushed) +
+                " document(s) were archived but not deleted, because their files could not be flushed to the disk.");
+    if (run.notAsWritten > 0)
+        addLine(std::to_string(run.notAsWritten) +
+                " document(s) were archived but not deleted, because their files did not read back as written "
+                "(the first: " +
+                Quoted(run.notAsWrittenPath) + ").");
     if (run.notDecrypted > 0)
         addLine(std::to_string(run.notDecrypted) +
                 " document(s) were archived but not deleted, because they could not be decrypted "

@@ -38,8 +38,11 @@ std::string UpperAscii(std::string name) {
     return name;
 }
 
+// Flushed at once: no deletion waits for an index, and no later flush covers it.
 bool Replace(const std::string& path, const std::string& content) {
-    return WriteWholeFile(path, path + ".new", content).result == WholeFileResult::Written;
+    PlaceOptions options;
+    options.flushNow = true;
+    return WriteWholeFile(path, path + ".new", content, options).result == WholeFileResult::Written;
 }
 
 // The rows stored in a data file; false when the file is there but cannot be read, since

@@ -7,6 +7,7 @@
 #include "files/FileNames.h"
 #include "files/FreeNames.h"
 #include "files/TakenNames.h"
+#include "files/WholeFile.h"
 #include "notes/AttachmentSurvey.h"
 #include "notes/NotesDocument.h"
 #include "notes/NotesText.h"
@@ -45,63 +46,79 @@ std::size_t LongestName(const std::string& folder) {
     return std::min(kMaxComponent, kMaxPath > folder.size() + 1 ? kMaxPath - folder.size() - 1 : std::size_t{1});
 }
 
-// Extracts one file; `writtenName` is the name written below `folder`, never one of `taken`
-// (the names the document's earlier files were written under). `names`: the run's free names,
-// for the temporary files and, where files on disk are kept, for the files. Returns why it
-// failed, nothing on success.
+// Takes each piece NSFNoteExtractWithCallback hands over into the open temporary file.
+struct Sink {
+    platform::TextFile* file;
+    bool writeFailed = false;
+};
+
+// Any error returned ends the extraction; the sink says it was the write's.
+constexpr STATUS kWriteFailed = 1;
+
+STATUS LNCALLBACK WritePiece(const BYTE* bytes, DWORD length, void* param) {
+    Sink* sink = static_cast<Sink*>(param);
+    if (sink->file->WriteBytes(bytes, length)) return NOERROR;
+    sink->writeFailed = true;
+    return kWriteFailed;
+}
+
+// Extracts one file; `written` is where it went, never under one of `taken` (the names the
+// document's earlier files were written under). `names`: the run's free names, for the
+// temporary files and, where files on disk are kept, for the files. Returns why it failed,
+// nothing on success.
 std::optional<std::string> ExtractFile(NotesDocument& document, const AttachmentItem& file, const std::string& folder,
-                                       TakenNames& taken, FreeNames& names, std::string& writtenName) {
+                                       TakenNames& taken, FreeNames& names, WrittenFile& written) {
     const auto extractAs = [&](const std::string& nativeTarget) -> std::optional<std::string> {
-        std::string target = nativeTarget;
-        const auto nameIn = [&folder](const std::string& path) {
-            return path.substr(std::min(path.size(), folder.size() + 1));
-        };
+        std::string target = folder + "\\" + nativeTarget;
         if (document.keepExistingFiles) {
             // Every file on disk is kept, the document's own earlier ones among them.
-            const std::optional<std::string> free = names.FirstFree(folder + "\\" + nativeTarget);
+            const std::optional<std::string> free = names.FirstFree(target);
             if (!free) return "the folder could not be searched for a free name";
-            target = nameIn(*free);
+            target = *free;
         } else {
             // Files of an earlier archive may be replaced, but two files of one document never
             // share a name.
-            target = taken.FirstFree(nativeTarget);
+            target = folder + "\\" + taken.FirstFree(nativeTarget);
         }
-        // Notes writes the file under a free temporary name, and it is then moved to its own: an
-        // entry at the temporary name (a link among them) is passed over, and a link at the
-        // file's name is replaced, never written through. The temporary is gone again before the
-        // next name is asked for, so it is not kept as taken.
-        const std::optional<std::string> temporary = names.FirstFree(folder + "\\" + TemporaryName(target));
+        // The add-in writes the bytes Notes hands it into a temporary file it created new, and
+        // moves that to the file's name: nothing already at either name, a link among them, is
+        // written through. The temporary is gone again before the next name is asked for, so it
+        // is not kept as taken.
+        const std::string wantedTemporary = folder + "\\" + TemporaryName(target.substr(folder.size() + 1));
+        const std::optional<std::string> temporary = names.FirstFree(wantedTemporary);
         if (!temporary) return "the folder could not be searched for a free name";
-        const STATUS result = NSFNoteExtractFile(document.note, file.item, ToNotesText(*temporary).c_str(), nullptr);
-        if (result != NOERROR) {
-            platform::RemoveFile(*temporary);
-            return NotesErrorText(result);
-        }
-        if (!document.keepExistingFiles) {
-            if (!platform::MoveFileOver(*temporary, folder + "\\" + target)) {
-                platform::RemoveFile(*temporary);
-                return "the file could not be moved to its name";
-            }
-            writtenName = target;
-            names.Take(folder + "\\" + target);
-            return std::nullopt;
-        }
+        STATUS status = NOERROR;
+        bool writeFailed = false;
+        PlaceOptions options;
+        options.keepExisting = document.keepExistingFiles;
         // A name another run takes between the look and the move is passed over for the next.
-        for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
-            const int moved = platform::MoveFileNew(*temporary, folder + "\\" + target);
-            if (moved == 0) {
-                writtenName = target;
-                names.Take(folder + "\\" + target);
+        unsigned attempts = 0;
+        options.nextName = [&](const std::string& takenName) -> std::optional<std::string> {
+            if (++attempts == kNameAttempts) return std::nullopt;
+            names.Refresh(takenName);
+            return names.FirstFree(takenName);
+        };
+        const WholeFile placed = PlaceFile(
+            target, *temporary,
+            [&](platform::TextFile& out) {
+                Sink sink{&out};
+                status = NSFNoteExtractWithCallback(document.note, file.item, nullptr, 0, WritePiece, &sink);
+                writeFailed = sink.writeFailed;
+                return status == NOERROR;
+            },
+            options);
+        switch (placed.result) {
+            case WholeFileResult::Written:
+                written = {placed.path, placed.bytes, placed.digest};
+                names.Take(placed.path);
                 return std::nullopt;
-            }
-            if (moved != platform::EEXIST_) break;
-            names.Refresh(folder + "\\" + target);
-            const std::optional<std::string> free = names.FirstFree(folder + "\\" + target);
-            if (!free) break;
-            target = nameIn(*free);
+            case WholeFileResult::NameUnknown: return "the folder could not be searched for a free name";
+            case WholeFileResult::NotCreated: return "the file could not be created";
+            case WholeFileResult::NameTaken: return "the file could not be moved to a free name";
+            case WholeFileResult::NotWritten: break;
         }
-        platform::RemoveFile(*temporary);
-        return "the file could not be moved to a free name";
+        if (status != NOERROR && !writeFailed) return NotesErrorText(status);
+        return "the file could not be written";
     };
     // The name is cleaned as native text: the group bytes of LMBCS are control bytes and
     // would be cleaned away. A name too long for the file system is shortened.
@@ -119,15 +136,15 @@ ExtractedAttachments ExtractAttachments(NotesDocument& document, const Attachmen
     ExtractedAttachments extracted;
     TakenNames taken;
     for (const AttachmentItem& file : survey.items) {
-        std::string writtenName;
-        const std::optional<std::string> failure = file.damaged
-                                                       ? NotesErrorText(ERR_DATATYPE)
-                                                       : ExtractFile(document, file, folder, taken, names, writtenName);
-        if (!writtenName.empty()) taken.Add(writtenName);
+        WrittenFile written;
+        const std::optional<std::string> failure =
+            file.damaged ? NotesErrorText(ERR_DATATYPE) : ExtractFile(document, file, folder, taken, names, written);
+        if (!written.path.empty()) taken.Add(written.path.substr(folder.size() + 1));
         if (failure)
             extracted.failures.push_back("Unable to extract file '" + file.name + "' to path '" + folder + "'" +
                                          " for reason " + *failure);
-        if (!writtenName.empty()) extracted.written.push_back({file.shownName, folder + "\\" + writtenName});
+        if (!written.path.empty())
+            extracted.written.push_back({file.shownName, written.path, written.bytes, written.digest});
     }
     return extracted;
 }

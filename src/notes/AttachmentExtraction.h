@@ -4,16 +4,27 @@
 #include <string>
 #include <vector>
 
+#include "platform/Platform.h"
+
 namespace stowline {
 
 class FreeNames;
 class NotesDocument;
 struct AttachmentSurvey;
 
-// One attachment on disk: its name in the document and the full path written.
+// A file the run placed: where, and what it wrote there, to compare with what is read back.
+struct WrittenFile {
+    std::string path;  // native
+    std::uint64_t bytes = 0;
+    platform::FileDigest digest;
+};
+
+// One attachment on disk: its name in the document and the file written.
 struct WrittenAttachment {
     std::string name;  // the attachment's name as the document holds it, UTF-8
     std::string path;  // where it was written, native
+    std::uint64_t bytes = 0;
+    platform::FileDigest digest;
 };
 
 // What an extraction wrote, in the survey's order, and a line for each file it could not write

@@ -3,6 +3,7 @@
 // Paths are Windows paths with backslash separators, in the native 8-bit character set.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <ctime>
 #include <optional>
@@ -76,6 +77,10 @@ bool ListFolder(const std::string& path, std::vector<std::string>& names);
 // Windows-1252 would. Back, a character the code page lacks becomes "?".
 std::string NativeNameToUtf8(const std::string& native);
 std::string Utf8ToNativeName(const std::string& utf8);
+// A relative native path as the file system stores it, in UTF-8, for a link to it: as
+// NativeNameToUtf8, except that a Linux host stores a name too long for it once mapped under a
+// shorter name of its own.
+std::string NativePathToStoredUtf8(const std::string& native);
 
 // errno-style codes, the same numbers on Windows and Linux.
 enum : int { ENOENT_ = 2, EACCES_ = 13, EEXIST_ = 17, EINVAL_ = 22, ENOSPC_ = 28 };
@@ -86,6 +91,41 @@ int MakeDirectory(const std::string& path);
 struct LocalTime {
     int year, month, day, hour, minute, second;
 };
+
+// ---- what is on disk ----
+// The length and SHA-256 of a file's bytes.
+struct FileDigest {
+    std::uint64_t size = 0;
+    std::array<std::uint8_t, 32> sha256{};
+    bool operator==(const FileDigest&) const = default;
+};
+
+// SHA-256 over bytes given in pieces: nettle on Linux, Windows' own CNG (bcrypt.dll) there.
+class Sha256 {
+public:
+    Sha256();
+    ~Sha256();
+    Sha256(const Sha256&) = delete;
+    Sha256& operator=(const Sha256&) = delete;
+    void Update(const void* data, std::size_t size);
+    std::array<std::uint8_t, 32> Final();  // once; the object is spent then
+
+private:
+    void* state_;
+};
+
+// The regular file `path` read back whole from the disk: its length and SHA-256. None when it is
+// not a regular file (a link is not followed, and a folder, a device or a pipe is no such file)
+// or cannot be read to its end.
+std::optional<FileDigest> ReadBack(const std::string& path);
+
+// Brings what was written to the files `files`, and the names that the folders `folders` hold,
+// to stable storage before it returns: the flush a deletion waits for. Linux: one syncfs for
+// each file system they lie on, which commits every file and folder written there in one journal
+// commit (an fsync of each would commit once for each file). Windows: FlushFileBuffers on each
+// file; the names were moved into place with MOVEFILE_WRITE_THROUGH, which returns only once the
+// move is on the disk. False when any flush failed: what was written may not be on the disk.
+bool FlushToDisk(const std::vector<std::string>& files, const std::vector<std::string>& folders);
 
 // A file opened for writing in text mode: every "\n" is stored as "\r\n".
 class TextFile {
@@ -98,18 +138,25 @@ public:
     bool Create(const std::string& path);  // a new file: false when the name is taken
     bool Write(const std::string& text);
     bool WriteBytes(const std::string& bytes);  // stored as they are: pictures and other binary files
+    bool WriteBytes(const void* data, std::size_t size);
     // Dates the file once it is written (local time, DST as the platform decides); the
     // modification time only. Through the open file, since its name may be about to change.
     bool SetModificationTime(const LocalTime& when);
+    // Brings what was written to stable storage (fsync, FlushFileBuffers).
+    bool Flush();
     bool Close();  // false when flushing or closing failed
     bool IsOpen() const { return handle_ != nullptr; }
     std::uint64_t BytesOnDisk() const { return written_; }  // bytes written, CRLF counted
+    // The length and SHA-256 of every byte written since it was opened; once, after the last write.
+    FileDigest Digest();
 
 private:
     bool OpenWith(const std::string& path, int how);  // the platform's creation mode
     bool WriteStored(const std::string& out);
+    bool WriteStored(const char* data, std::size_t size);
     void* handle_ = nullptr;
     std::uint64_t written_ = 0;
+    std::optional<Sha256> hash_;
 };
 
 // A lock file one process at a time holds, for work two runs must not interleave: taken by

@@ -134,7 +134,7 @@ std::string RichBody(const RichContent& content, const std::string& directory,
                      const std::vector<WrittenAttachment>& attachments, const std::vector<std::string>& pictures) {
     const std::size_t skip = directory.empty() ? 0 : directory.size() + 1;
     const auto relative = [skip](const std::string& path) {
-        return HrefEscaped(platform::NativeNameToUtf8(path.substr(std::min(skip, path.size()))));
+        return HrefEscaped(platform::NativePathToStoredUtf8(path.substr(std::min(skip, path.size()))));
     };
     std::string body;
     std::vector<bool> links;  // for each open link: whether an <a> was written for it
@@ -208,8 +208,9 @@ std::string GetHtmlPage(const DocumentRecord& record, const std::string& directo
     const std::size_t skip = directory.empty() ? 0 : directory.size() + 1;
     for (const WrittenAttachment& file : attachments) {
         if (!links.empty()) links += ", ";
-        links += "<a href=\"" + HrefEscaped(platform::NativeNameToUtf8(file.path.substr(std::min(skip, file.path.size())))) + "\">" +
-                 Escaped(file.name) + "</a>";
+        links += "<a href=\"" +
+                 HrefEscaped(platform::NativePathToStoredUtf8(file.path.substr(std::min(skip, file.path.size())))) +
+                 "\">" + Escaped(file.name) + "</a>";
     }
 
     std::string body;

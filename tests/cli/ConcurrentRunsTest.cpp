@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,9 +17,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::string Base64(const std::string& bytes) {
+    static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+        if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        if (i + 2 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 2]);
+        out += digits[v >> 18];
+        out += digits[(v >> 12) & 63];
+        out += i + 1 < bytes.size() ? digits[(v >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? digits[v & 63] : '=';
+    }
+    return out;
+}
+
 // A database file of `count` mails, all with one subject (so with one page name), each body
 // holding its own token, filed in the folder Work (or in the folders named, a share each).
-std::string Database(const std::string& name, int count, const std::vector<std::string>& folders = {"Work"}) {
+std::string Database(const std::string& name, int count, const std::vector<std::string>& folders = {"Work"},
+                     bool attached = false) {
     std::string dxl =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<database xmlns=\"http://www.lotus.com/dxl\" version=\"9.0\" "
         "replicaid=\"85258EC9001D4368\" title=\"" + name + "\">\n";
@@ -32,7 +49,13 @@ std::string Database(const std::string& name, int count, const std::vector<std::
                "<item name=\"Form\"><text>Memo</text></item>"
                "<item name=\"Subject\" summary=\"true\"><text>Same</text></item>"
                "<item name=\"Body\"><richtext><pardef id=\"1\"/><par def=\"1\">token " +
-               name + "-" + std::to_string(i) + "</par></richtext></item></note>\n";
+               name + "-" + std::to_string(i) + "</par></richtext></item>" +
+               (attached ? "<item name=\"$FILE\" summary=\"true\"><object><file hosttype=\"msdos\" name=\"token.txt\">"
+                           "<created><datetime>20261210T101500,00+01</datetime></created>"
+                           "<modified><datetime>20261210T101500,00+01</datetime></modified><filedata>" +
+                               Base64("token " + name + "-" + std::to_string(i)) + "</filedata></file></object></item>"
+                         : std::string()) +
+               "</note>\n";
         entries.push_back("<entry id=\"" + std::string(id) + "\"/>");
     }
     for (std::size_t f = 0; f < folders.size(); ++f) {
@@ -91,6 +114,46 @@ TEST(ConcurrentRuns, TwoArmedRunsIntoOneFolderKeepEveryPage) {
         }
         EXPECT_EQ(std::set<std::string>(onPages.begin(), onPages.end()), tokens);
         EXPECT_EQ(onPages.size(), tokens.size());
+        if (HasFailure()) break;
+    }
+}
+
+// Two databases archived at once, deletion armed, with one attachment folder for all their
+// mails (each holding an attachment of one name): no run writes into the other's temporary file
+// or moves it in as its own, so every page links the attachment of its own mail.
+TEST(ConcurrentRuns, TwoArmedRunsSharingAnAttachmentFolderKeepEachMailsFile) {
+    constexpr int kMails = 100, kRepeats = 3;
+    for (int repeat = 0; repeat < kRepeats; ++repeat) {
+        SCOPED_TRACE("repetition " + std::to_string(repeat + 1));
+        testsupport::CliSandbox cli;
+        Settings(cli, true, "Text(\"Subject\")");
+        std::vector<pid_t> runs;
+        for (const char* name : {"one", "two"})
+            std::ofstream(cli.Root() / (std::string(name) + ".dxl"), std::ios::binary)
+                << Database(name, kMails, {"Work"}, /*attached=*/true);
+        for (const char* name : {"one", "two"})
+            runs.push_back(cli.Start({"archive-view", "--db", (cli.Root() / (std::string(name) + ".dxl")).string(),
+                                      "--view", "Work", "--answer", "ok"}));
+        for (pid_t run : runs) EXPECT_EQ(testsupport::CliSandbox::Wait(run), 0) << cli.Output();
+
+        const fs::path folder = cli.Drive() / "Archive" / "Work";
+        std::size_t pages = 0;
+        std::set<std::string> files;
+        for (const auto& e : fs::directory_iterator(folder)) {
+            if (e.path().extension() != ".htm") continue;
+            ++pages;
+            const std::string page = testsupport::ReadFile(e.path());
+            std::smatch body;
+            ASSERT_TRUE(std::regex_search(page, body, std::regex("token (one|two)-[0-9]+"))) << e.path();
+            const std::string token = body.str();
+            const auto href = page.find("<a href=\"_Attachments~\\Same\\");
+            ASSERT_NE(href, std::string::npos) << e.path();
+            const auto start = page.find('\\', page.find('\\', href) + 1) + 1;
+            const std::string file = page.substr(start, page.find('"', start) - start);
+            EXPECT_TRUE(files.insert(file).second) << file << " is linked from two pages";
+            EXPECT_EQ(testsupport::ReadFile(folder / "_Attachments~" / "Same" / file), token) << e.path();
+        }
+        EXPECT_EQ(pages, 2u * kMails);
         if (HasFailure()) break;
     }
 }

@@ -139,8 +139,8 @@ TEST_F(RunExportTest, FailedExtractionKeepsTheMail) {
     const NOTEID after = Mail("After").Attachment("x.txt", Content("x")).Id();
     Select({before, three, after});
     Arm();
-    sim::InjectFault("NSFNoteExtractFile", 2, ERR_NOACCESS);
-    sim::InjectFault("NSFNoteExtractFile", 3, ERR_NOACCESS);
+    sim::InjectFault("NSFNoteExtractWithCallback", 2, ERR_NOACCESS);
+    sim::InjectFault("NSFNoteExtractWithCallback", 3, ERR_NOACCESS);
 
     EXPECT_FALSE(stowline::RunExport(job));
     // The file that was not written is named with the folder it was to go to.
@@ -199,6 +199,39 @@ TEST_F(RunExportTest, HostileAttachmentNamesStayInTheirFolderAndOutOfTheMarkup) 
               std::string::npos)
         << page;
     EXPECT_EQ(page.find("<img"), std::string::npos);
+    EXPECT_TRUE(Deleted(id));
+}
+
+// An attachment whose name fits Windows but, spelled in UTF-8, not the host's limit for one
+// name is written under a shortened host name, whole, and linked from the page; the mail goes.
+TEST_F(RunExportTest, AttachmentNameTooLongForTheHostIsWrittenAndLinked) {
+    std::string name;
+    for (int i = 0; i < 196; ++i) name += "\xC3\xA9";  // 196 letters of Windows-1252 beyond ASCII
+    name += ".txt";
+    const std::string bytes(70000, 'x');
+    const NOTEID id = Mail("Long").Attachment(name, Content(bytes)).Id();
+    Select({id});
+    Arm();
+    // A drive of its own, so that the name fits Windows' path limit as it stands.
+    setenv("STOWLINE_DRIVE_Q", archive.Host().c_str(), 1);
+    job.BasePath = "Q:\\Base";
+    std::filesystem::create_directory(archive.Host("Base"));
+
+    const bool archived = stowline::RunExport(job);
+    unsetenv("STOWLINE_DRIVE_Q");
+    ASSERT_TRUE(archived) << job.ErrorText;
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(archive.Host("Base\\Inbox\\_Attachments~\\Long")))
+        files.push_back(e.path());
+    ASSERT_EQ(files.size(), 1u);
+    const std::string stored = files[0].filename().string();
+    EXPECT_LE(stored.size(), 255u);
+    EXPECT_EQ(stored.substr(stored.size() - 4), ".txt");
+    EXPECT_EQ(testsupport::ReadFile(files[0]), bytes);
+    std::string href = "<a href=\"_Attachments~\\Long\\";
+    for (std::size_t i = 0; i < stored.size() && stored.compare(i, 2, "\xC3\xA9") == 0; i += 2) href += "&#xE9;";
+    EXPECT_NE(archive.Read("Base\\Inbox\\Long.htm").find(href + stored.substr(stored.find('~'))), std::string::npos)
+        << archive.Read("Base\\Inbox\\Long.htm");
     EXPECT_TRUE(Deleted(id));
 }
 

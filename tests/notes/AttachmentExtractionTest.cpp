@@ -112,7 +112,7 @@ TEST_F(Attachments, NameThatLosesCharactersIsWrittenUnderWhatTheArchiveCanName) 
     sim::ResetCalls();
     Extract();
     // Notes would write the first under its own Unicode name: it is never asked to.
-    EXPECT_EQ(sim::CallCount("NSFNoteExtractFile"), 2u);
+    EXPECT_EQ(sim::CallCount("NSFNoteExtractWithCallback"), 2u);
     EXPECT_EQ(Names(), (std::vector<std::string>{"\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82.txt",
                                                  "Gr\xC3\xBC\xC3\x9F"
                                                  "e.txt"}));
@@ -130,7 +130,7 @@ TEST_F(Attachments, DeviceNameIsNeverTheTarget) {
     Open(sim::AddDocument(*db).Attachment("NUL.txt", Content("kept")));
     sim::ResetCalls();
     Extract();
-    EXPECT_EQ(sim::CallCount("NSFNoteExtractFile"), 1u);
+    EXPECT_EQ(sim::CallCount("NSFNoteExtractWithCallback"), 1u);
     EXPECT_EQ(Names(), std::vector<std::string>{"NUL.txt"});
     EXPECT_EQ(Paths(), std::vector<std::string>{folder + "\\~NUL.txt"});
     EXPECT_EQ(Read("~NUL.txt"), "kept");
@@ -142,8 +142,8 @@ TEST_F(Attachments, AFailedFileIsReportedAndTheOthersAreWritten) {
              .Attachment("second.txt", Content("2"))
              .Attachment("third.txt", Content("3")));
     // The second file fails under its own name and under the cleaned one.
-    sim::InjectFault("NSFNoteExtractFile", 2, ERR_NOACCESS);
-    sim::InjectFault("NSFNoteExtractFile", 3, ERR_NOACCESS);
+    sim::InjectFault("NSFNoteExtractWithCallback", 2, ERR_NOACCESS);
+    sim::InjectFault("NSFNoteExtractWithCallback", 3, ERR_NOACCESS);
     Extract();
     EXPECT_EQ(survey.files, 3u);
     EXPECT_EQ(Names(), (std::vector<std::string>{"first.txt", "third.txt"}));

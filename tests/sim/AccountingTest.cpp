@@ -151,7 +151,7 @@ TEST_F(AccountingTest, FaultsAndCountsNameOnlyImportedFunctions) {
     EXPECT_THROW(sim::InjectFault("NSFNoteOpne", 1, ERR_NOACCESS), std::invalid_argument);
     EXPECT_THROW(sim::InjectFault("NSFDbOpen", 1, ERR_NOACCESS), std::invalid_argument);  // the add-in never calls it
     EXPECT_THROW(sim::CallCount("nsfnoteopen"), std::invalid_argument);
-    EXPECT_NO_THROW(sim::InjectFault("NSFNoteExtractFile", 1, ERR_NOACCESS));
+    EXPECT_NO_THROW(sim::InjectFault("NSFNoteExtractWithCallback", 1, ERR_NOACCESS));
     EXPECT_TRUE(sim::IsImportedFunction("DTMenuProc") == false);
     EXPECT_EQ(sim::ImportedFunctions().front(), "OSLoadString");
 }

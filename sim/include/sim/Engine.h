@@ -4,6 +4,7 @@
 
 #include <notesapi/notesapi.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,12 @@ void SetIndexUpdateAtRead(unsigned nthRead, bool fromThenOn = false);
 // ERR_ODS_ENUM_COMPLETE. The C API reference lists both as its success returns and leaves open
 // which one a walk to the end gives, so tests run both ways.
 void SetCompositeWalkEndStatus(STATUS status);
+
+// ---- attachments ----
+// The most bytes NSFNoteExtractWithCallback hands its callback in one call. The reference says
+// only that the callback is "called however many times necessary": default 16384, 0 for the
+// default; tests use other sizes too.
+void SetExtractCallbackPiece(size_t bytes);
 
 // ---- the native code page ----
 // The code page OSTranslate means by "native" (OS_TRANSLATE_NATIVE_TO_LMBCS and

@@ -46,3 +46,8 @@ NOTESAPI_FN DWORD LNPUBLIC SimViewEntries(const char* dbPath, NOTEID view, NOTEI
 NOTESAPI_FN DWORD LNPUBLIC SimCheckClean(char* buffer, DWORD size);
 // Makes every NSFNoteOpen take `milliseconds` longer (sim/Engine.h SetNoteOpenPace).
 NOTESAPI_FN void LNPUBLIC SimSetNoteOpenPace(DWORD milliseconds);
+// The order of what reaches the disk and what is deleted, for a host's tests: from now on each
+// note NSFNoteDelete deletes is appended to the file `path` as "delete <note ID>" (null: no more),
+// and SimLogEvent appends the lines the host adds (what it saw the add-in do), in one order.
+NOTESAPI_FN void LNPUBLIC SimLogEventsTo(const char* path);
+NOTESAPI_FN void LNPUBLIC SimLogEvent(const char* line);

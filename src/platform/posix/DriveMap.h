@@ -19,6 +19,17 @@ using DriveRoots = std::function<std::string(char drive)>;
 // STOWLINE_DRIVE_C=/srv/archive-disk), otherwise ~/.local/share/stowline/drive_<letter>.
 std::string EnvironmentDriveRoot(char drive);
 
+// The longest name one folder entry of the host may have, in bytes (NAME_MAX on Linux).
+constexpr std::size_t kHostNameMax = 255;
+
+// A native (Windows-1252) name as the host stores it: its UTF-8 spelling, which takes up to three
+// bytes for each native byte from 0x80 up, so that a name Windows holds may be too long for the
+// host. Such a name is stored shortened: its stem cut at a character, then "~" and 16 hex digits
+// of a hash of the whole name (folded as Windows compares names, so that spellings differing
+// only by case still meet), then its extension. The same name always maps to the same host name,
+// and two names that differ map to different ones.
+std::string HostName(std::string_view nativeName);
+
 struct HostPath {
     winpath::PathError error = winpath::PathError::None;
     winpath::ParsedPath parsed;

@@ -29,11 +29,13 @@ enum Op {
     kRename,
     kUnlink,
     kRenameNew,
+    kFsync,
+    kSyncfs,
     kOps
 };
-constexpr const char* kNames[kOps] = {"open", "create",   "write",   "read",     "close",  "mkdir",
-                                      "stat", "futimens", "opendir", "closedir", "rename", "unlink",
-                                      "renamenew"};
+constexpr const char* kNames[kOps] = {"open",   "create", "write",     "read",    "close",
+                                      "mkdir",  "stat",   "futimens",  "opendir", "closedir",
+                                      "rename", "unlink", "renamenew", "fsync",   "syncfs"};
 
 struct Fault {
     Op op;
@@ -89,12 +91,14 @@ const FileOps kChecked{
     [](const char* from, const char* to) -> int { return Fails(kRename) ? -1 : ::rename(from, to); },
     [](const char* path) -> int { return Fails(kUnlink) ? -1 : ::unlink(path); },
     [](const char* from, const char* to) -> int { return Fails(kRenameNew) ? -1 : RealRenameNew(from, to); },
+    [](int fd) -> int { return Fails(kFsync) ? -1 : ::fsync(fd); },
+    [](int fd) -> int { return Fails(kSyncfs) ? -1 : ::syncfs(fd); },
 };
 }  // namespace
 
 const FileOps& RealFileOps() {
-    static const FileOps real{RealOpen,   ::write,   ::read,     ::close,  ::mkdir, RealStat,
-                              ::futimens, ::opendir, ::closedir, ::rename, ::unlink, RealRenameNew};
+    static const FileOps real{RealOpen,  ::write,    ::read,   ::close,  ::mkdir,       RealStat, ::futimens,
+                              ::opendir, ::closedir, ::rename, ::unlink, RealRenameNew, ::fsync,  ::syncfs};
     return real;
 }
 

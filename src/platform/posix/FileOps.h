@@ -27,6 +27,9 @@ struct FileOps {
     int (*unlink)(const char* path);
     // rename that never replaces: -1 and EEXIST when `to` is taken.
     int (*renameNew)(const char* from, const char* to);
+    int (*fsync)(int fd);
+    // The whole file system `fd` lies on to stable storage, every file and folder of it.
+    int (*syncfs)(int fd);
 };
 
 // The table in use: the real calls, counted and failed by name (below). Replace entries to

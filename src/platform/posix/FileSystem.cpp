@@ -7,9 +7,11 @@
 
 #include <cerrno>
 #include <chrono>
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <thread>
+#include <vector>
 
 #include "platform/Platform.h"
 #include "platform/Text.h"
@@ -172,6 +174,7 @@ bool TextFile::OpenWith(const std::string& path, int how) {
     }
     posix::NoteCreated(host.path);
     handle_ = new int(fd);
+    hash_.emplace();
     return true;
 }
 
@@ -179,20 +182,37 @@ bool TextFile::Write(const std::string& text) { return WriteStored(ToTextMode(te
 
 bool TextFile::WriteBytes(const std::string& bytes) { return WriteStored(bytes); }
 
-bool TextFile::WriteStored(const std::string& out) {
+bool TextFile::WriteBytes(const void* data, std::size_t size) {
+    return WriteStored(static_cast<const char*>(data), size);
+}
+
+bool TextFile::WriteStored(const std::string& out) { return WriteStored(out.data(), out.size()); }
+
+bool TextFile::WriteStored(const char* data, std::size_t size) {
     if (!handle_) return false;
     std::size_t done = 0;
-    while (done < out.size()) {
-        const ssize_t n = posix::Ops().write(*Fd(handle_), out.data() + done, out.size() - done);
+    while (done < size) {
+        const ssize_t n = posix::Ops().write(*Fd(handle_), data + done, size - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            written_ += done;
-            return false;
-        }
+        if (n <= 0) break;
         done += static_cast<std::size_t>(n);
     }
+    if (hash_) hash_->Update(data, done);
     written_ += done;
-    return true;
+    return done == size;
+}
+
+bool TextFile::Flush() {
+    if (!handle_) return false;
+    return posix::Ops().fsync(*Fd(handle_)) == 0;
+}
+
+FileDigest TextFile::Digest() {
+    FileDigest digest;
+    digest.size = written_;
+    if (hash_) digest.sha256 = hash_->Final();
+    hash_.reset();
+    return digest;
 }
 
 bool TextFile::SetModificationTime(const LocalTime& when) {
@@ -308,5 +328,78 @@ bool ReadFileBytes(const std::string& path, std::string& content) {
 
 std::string NativeNameToUtf8(const std::string& native) { return text::Cp1252ToUtf8(native); }
 std::string Utf8ToNativeName(const std::string& utf8) { return text::Utf8ToCp1252(utf8); }
+
+std::optional<FileDigest> ReadBack(const std::string& path) {
+    const auto host = posix::ResolveHostPath(path);
+    if (host.error != winpath::PathError::None || host.components.empty()) return std::nullopt;
+    // Not through a link, and never waiting on a pipe that someone put at the name.
+    const int fd = posix::Ops().open(host.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    bool whole = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    FileDigest digest;
+    Sha256 hash;
+    static thread_local std::vector<char> buffer(1 << 16);
+    while (whole) {
+        const ssize_t n = posix::Ops().read(fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) whole = false;
+        if (n <= 0) break;
+        hash.Update(buffer.data(), static_cast<std::size_t>(n));
+        digest.size += static_cast<std::uint64_t>(n);
+    }
+    posix::Ops().close(fd);
+    if (!whole) return std::nullopt;
+    digest.sha256 = hash.Final();
+    return digest;
+}
+
+bool FlushToDisk(const std::vector<std::string>& files, const std::vector<std::string>& folders) {
+    // The folders to open: those given and those of the files, once each.
+    std::vector<std::string> hostFolders;
+    const auto addFolder = [&hostFolders](std::string folder) {
+        if (folder.empty()) folder = ".";
+        if (std::find(hostFolders.begin(), hostFolders.end(), folder) == hostFolders.end())
+            hostFolders.push_back(std::move(folder));
+    };
+    for (const std::string& file : files) {
+        const auto host = posix::ResolveHostPath(file);
+        if (host.error != winpath::PathError::None || host.components.empty()) return false;
+        const auto slash = host.path.rfind('/');
+        addFolder(slash == std::string::npos ? "." : slash == 0 ? "/" : host.path.substr(0, slash));
+    }
+    for (const std::string& folder : folders) {
+        const auto host = posix::ResolveHostPath(folder);
+        if (host.error != winpath::PathError::None) return false;
+        addFolder(host.path);
+    }
+    // One commit for each file system: syncfs writes every dirty file and folder of it.
+    std::vector<dev_t> flushed;
+    for (const std::string& folder : hostFolders) {
+        const int fd = posix::Ops().open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+        if (fd < 0) return false;
+        struct stat st {};
+        bool ok = ::fstat(fd, &st) == 0;
+        if (ok && std::find(flushed.begin(), flushed.end(), st.st_dev) == flushed.end()) {
+            ok = posix::Ops().syncfs(fd) == 0;
+            if (ok) flushed.push_back(st.st_dev);
+        }
+        posix::Ops().close(fd);
+        if (!ok) return false;
+    }
+    return true;
+}
+
+std::string NativePathToStoredUtf8(const std::string& native) {
+    std::string stored;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = native.find_first_of("\\/", start);
+        stored += posix::HostName(std::string_view(native).substr(start, end - start));
+        if (end == std::string::npos) return stored;
+        stored += native[end];
+        start = end + 1;
+    }
+}
 
 }  // namespace platform

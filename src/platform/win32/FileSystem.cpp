@@ -85,6 +85,7 @@ bool TextFile::OpenWith(const std::string& path, int how) {
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     handle_ = h;
+    hash_.emplace();
     return true;
 }
 
@@ -92,20 +93,34 @@ bool TextFile::Write(const std::string& text) { return WriteStored(ToTextMode(te
 
 bool TextFile::WriteBytes(const std::string& bytes) { return WriteStored(bytes); }
 
-bool TextFile::WriteStored(const std::string& out) {
+bool TextFile::WriteBytes(const void* data, std::size_t size) {
+    return WriteStored(static_cast<const char*>(data), size);
+}
+
+bool TextFile::WriteStored(const std::string& out) { return WriteStored(out.data(), out.size()); }
+
+bool TextFile::WriteStored(const char* data, std::size_t size) {
     if (!handle_) return false;
     std::size_t done = 0;
-    while (done < out.size()) {
+    while (done < size) {
         DWORD n = 0;
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(out.size() - done, 1u << 20));
-        if (!WriteFile(AsHandle(handle_), out.data() + done, chunk, &n, nullptr) || n == 0) {
-            written_ += done;
-            return false;
-        }
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size - done, 1u << 20));
+        if (!WriteFile(AsHandle(handle_), data + done, chunk, &n, nullptr) || n == 0) break;
         done += n;
     }
+    if (hash_) hash_->Update(data, done);
     written_ += done;
-    return true;
+    return done == size;
+}
+
+bool TextFile::Flush() { return handle_ && FlushFileBuffers(AsHandle(handle_)) != FALSE; }
+
+FileDigest TextFile::Digest() {
+    FileDigest digest;
+    digest.size = written_;
+    if (hash_) digest.sha256 = hash_->Final();
+    hash_.reset();
+    return digest;
 }
 
 bool TextFile::SetModificationTime(const LocalTime& when) {
@@ -198,6 +213,42 @@ bool ReadFileBytes(const std::string& path, std::string& content) {
     return ok;
 }
 
+std::optional<FileDigest> ReadBack(const std::string& path) {
+    // The entry itself, never what a link or junction leads to.
+    const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    bool whole = GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info) &&
+                 (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+    FileDigest digest;
+    Sha256 hash;
+    std::vector<char> buffer(1 << 16);
+    while (whole) {
+        DWORD n = 0;
+        if (!ReadFile(h, buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr)) whole = false;
+        if (!whole || n == 0) break;
+        hash.Update(buffer.data(), n);
+        digest.size += n;
+    }
+    CloseHandle(h);
+    if (!whole) return std::nullopt;
+    digest.sha256 = hash.Final();
+    return digest;
+}
+
+bool FlushToDisk(const std::vector<std::string>& files, const std::vector<std::string>&) {
+    for (const std::string& file : files) {
+        const HANDLE h = CreateFileA(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                     OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return false;
+        const bool flushed = FlushFileBuffers(h) != FALSE;
+        CloseHandle(h);
+        if (!flushed) return false;
+    }
+    return true;
+}
+
 namespace {
 std::string Converted(const std::string& text, UINT from, UINT to, DWORD toFlags) {
     if (text.empty()) return {};
@@ -214,6 +265,7 @@ std::string Converted(const std::string& text, UINT from, UINT to, DWORD toFlags
 }  // namespace
 
 std::string NativeNameToUtf8(const std::string& native) { return Converted(native, CP_ACP, CP_UTF8, 0); }
+std::string NativePathToStoredUtf8(const std::string& native) { return NativeNameToUtf8(native); }
 // No best fit: a letter the code page lacks is "?", never a look-alike that names another file.
 std::string Utf8ToNativeName(const std::string& utf8) {
     return Converted(utf8, CP_UTF8, CP_ACP, WC_NO_BEST_FIT_CHARS);

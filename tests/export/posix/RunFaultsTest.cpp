@@ -16,6 +16,10 @@
 #include "sim/Faults.h"
 #include "sim/Time.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 using exporttest::Content;
@@ -24,6 +28,9 @@ using Tree = std::set<std::string>;
 namespace fileops = platform::posix;
 
 std::string Id(NOTEID id) { return std::to_string(id); }
+
+// Where the file seam's flushes are logged, in order with the stand-in's calls.
+Log* flushLog = nullptr;
 
 // Watches the run's calls through the stand-in: the order of its opens and deletions, and a
 // hook before each document is opened.
@@ -47,13 +54,19 @@ protected:
     fileops::ScopedFileOps restoreFileOps;
 };
 
-TEST_F(RunFaultsTest, EachDocumentIsDeletedAfterItsSuccessorOpened) {
+// Documents are deleted in groups, once the group's files are flushed: a small run's at its end.
+TEST_F(RunFaultsTest, DocumentsAreDeletedOnceTheirGroupIsFlushed) {
     const NOTEID a = Mail("A").Id(), b = Mail("B").Id(), c = Mail("C").Id();
     Select({a, b, c});
     Arm();
+    flushLog = &log;
+    fileops::Ops().syncfs = [](int fd) {
+        flushLog->push_back("flushed");
+        return fileops::RealFileOps().syncfs(fd);
+    };
     ASSERT_TRUE(stowline::RunExport(job)) << job.ErrorText;
-    EXPECT_EQ(log, (Log{"open " + Id(a), "open " + Id(b), "delete " + Id(a), "open " + Id(c), "delete " + Id(b),
-                        "delete " + Id(c)}));
+    EXPECT_EQ(log, (Log{"open " + Id(a), "open " + Id(b), "open " + Id(c), "flushed", "delete " + Id(a),
+                        "delete " + Id(b), "delete " + Id(c)}));
     EXPECT_EQ(archive.Tree(), (Tree{"Inbox/", "Inbox/A.htm", "Inbox/B.htm", "Inbox/C.htm"}));
 }
 
@@ -67,7 +80,9 @@ TEST_F(RunFaultsTest, MissingPageKeepsItsDocument) {
     };
     EXPECT_FALSE(stowline::RunExport(job));
     EXPECT_EQ(job.ErrorText,
-              "1 document(s) were archived but not deleted, because not all of their files could be written.");
+              "1 document(s) were archived but not deleted, because their files did not read back as "
+              "written (the first: \"" +
+                  archive.Win("Inbox\\A.htm") + "\").");
     EXPECT_FALSE(Deleted(a));
     EXPECT_TRUE(Deleted(b));
 }
@@ -366,6 +381,107 @@ TEST_F(RunFaultsTest, RefusedDeletionIsReported) {
     EXPECT_EQ(job.ErrorText.rfind("3 document(s) were archived but could not be deleted (", 0), 0u) << job.ErrorText;
     EXPECT_EQ(archive.Tree(), (Tree{"Inbox/", "Inbox/A.htm", "Inbox/B.htm", "Inbox/C.htm"}));
     EXPECT_FALSE(Deleted(a));
+}
+
+// Called before each file the run creates, with its host path.
+std::function<void(const std::string&)> beforeCreate;
+
+// What someone puts at an attachment's temporary name after the run looked at the folder is
+// never written through: neither a link to a file outside the archive nor a pipe, on which an
+// open would wait for ever with the database held. The attachment goes under another name.
+class PlantedAtTemporaryTest : public RunFaultsTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void TearDown() override {
+        beforeCreate = nullptr;
+        RunFaultsTest::TearDown();
+    }
+};
+
+TEST_P(PlantedAtTemporaryTest, IsNotWrittenThroughAndTheMailGoesWhole) {
+    archive.Write("outside.txt", "precious");
+    const std::string outside = archive.Host("outside.txt").string();
+    const NOTEID a = Mail("A").Attachment("report.txt", Content("the report")).Id();
+    Select({a});
+    Arm();
+    std::string planted;
+    beforeCreate = [&](const std::string& path) {
+        if (!planted.empty() || path.find("/_Attachments~/A/") == std::string::npos || path.size() < 2 ||
+            path.compare(path.size() - 2, 2, "tm") != 0)
+            return;
+        planted = path;
+        if (std::string(GetParam()) == "link")
+            ASSERT_EQ(::symlink(outside.c_str(), path.c_str()), 0);
+        else
+            ASSERT_EQ(::mkfifo(path.c_str(), 0666), 0);
+    };
+    fileops::Ops().open = [](const char* path, int flags, mode_t mode) {
+        if ((flags & O_CREAT) && beforeCreate) beforeCreate(path);
+        return fileops::RealFileOps().open(path, flags, mode);
+    };
+
+    ASSERT_TRUE(stowline::RunExport(job)) << job.ErrorText;
+    ASSERT_FALSE(planted.empty());
+    EXPECT_EQ(archive.Read("Inbox\\_Attachments~\\A\\report.txt"), "the report");
+    EXPECT_EQ(archive.Read("outside.txt"), "precious");
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(planted)));  // left as it was
+    EXPECT_TRUE(Deleted(a));
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, PlantedAtTemporaryTest, ::testing::Values("link", "pipe"));
+
+// A file changed between writing and the deletion (replaced by a link to the same bytes, cut
+// short, or rewritten to the same length) is not the file written: its mail stays.
+TEST_F(RunFaultsTest, FileNotAsWrittenWhenTheGroupIsFlushedKeepsItsDocument) {
+    const NOTEID a = Mail("A").Attachment("x.txt", Content("attached")).Id();
+    const NOTEID b = Mail("B").Attachment("y.txt", Content("attached")).Id();
+    const NOTEID c = Mail("C").Id();
+    const NOTEID d = Mail("D").Id();
+    Select({a, b, c, d});
+    Arm();
+    struct Swap {
+        static void Apply(const testsupport::ScratchFolder& archive) {
+            namespace fs = std::filesystem;
+            const fs::path x = archive.Host("Inbox\\_Attachments~\\A\\x.txt");
+            fs::copy_file(x, archive.Host("copy.txt"));
+            fs::remove(x);
+            fs::create_symlink(archive.Host("copy.txt"), x);
+            archive.Write("Inbox\\_Attachments~\\B\\y.txt", "attacheD");
+            fs::resize_file(archive.Host("Inbox\\C.htm"), 10);
+        }
+    };
+    static const testsupport::ScratchFolder* scratch = nullptr;
+    scratch = &archive;
+    fileops::Ops().syncfs = [](int fd) {
+        Swap::Apply(*scratch);
+        return fileops::RealFileOps().syncfs(fd);
+    };
+
+    EXPECT_FALSE(stowline::RunExport(job));
+    EXPECT_EQ(job.ErrorText.rfind("3 document(s) were archived but not deleted, because their files did not read back "
+                                  "as written (the first: ",
+                                  0),
+              0u)
+        << job.ErrorText;
+    EXPECT_FALSE(Deleted(a));
+    EXPECT_FALSE(Deleted(b));
+    EXPECT_FALSE(Deleted(c));
+    EXPECT_TRUE(Deleted(d));
+}
+
+// A flush that fails deletes nothing of its group.
+TEST_F(RunFaultsTest, FailedFlushKeepsEveryDocumentOfItsGroup) {
+    const NOTEID a = Mail("A").Id(), b = Mail("B").Id();
+    Select({a, b});
+    Arm();
+    fileops::ResetFileFaults();
+    fileops::InjectFileFault("syncfs", 1, EIO);
+    EXPECT_FALSE(stowline::RunExport(job));
+    fileops::ResetFileFaults();
+    EXPECT_EQ(job.ErrorText,
+              "2 document(s) were archived but not deleted, because their files could not be flushed to the disk.");
+    EXPECT_FALSE(Deleted(a));
+    EXPECT_FALSE(Deleted(b));
+    EXPECT_TRUE(archive.IsFile("Inbox\\A.htm"));
 }
 
 }  // namespace

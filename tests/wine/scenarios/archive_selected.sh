@@ -2,10 +2,13 @@
 # question ends the command; then both questions answered OK archive the two selected mails
 # (pages in CRLF dated with the mail, attachments extracted byte for byte), delete them from
 # the database, and ask the client to refresh its view (WM_ADDIN_REFRESH), then send Alt E D.
+# Each page and attachment is flushed to the disk (FlushFileBuffers) before the first deletion.
 prepare() {
   set_setting "$C/Stowline/Stowline.ini" BasePath 'C:\Archive'
   set_setting "$C/Stowline/Stowline.ini" DelMsgAfterArc 1
   mkdir -p "$C/Archive"
+  rm -f "$C/events.log"
+  export NOTES_HOST_EVENT_LOG='C:\events.log'
 }
 HOST_SCRIPT='load C:\Notes\mail.snapshot mail.nsf
 command 0 view ($All) select 2 4
@@ -62,6 +65,16 @@ All Documents/_Attachments~/$m/favicon.png" "$(archive_tree)"
   # Attachments are written as they are, never in text mode.
   expect_eq "test.html" "$(printf '<html>\nX')" "$(cat "$view/_Attachments~/$a/test.html"; printf X)"
   expect_eq "favicon.png signature" "89504e470d0a1a0a" "$(head -c 8 "$view/_Attachments~/$m/favicon.png" | od -An -tx1 | tr -d ' \n')"
+  # The stand-in logged its deletions, the host the add-in's flushes, in one order.
+  local log="$C/events.log" first_delete
+  expect_eq "deletions logged" "2" "$(grep -c '^delete ' "$log" 2>/dev/null)"
+  first_delete=$(grep -n '^delete ' "$log" | head -1 | cut -d: -f1)
+  for file in "$a.htm" "$m.htm" "_Attachments~\\$a\\test.html" "_Attachments~\\$m\\favicon.png"; do
+    local flushed
+    flushed=$(grep -n -F "flush " "$log" | grep -F "\\All Documents\\$file" | head -1 | cut -d: -f1)
+    [ -n "$flushed" ] && [ -n "$first_delete" ] && [ "$flushed" -lt "$first_delete" ] ||
+      fail "$file was not flushed before the first deletion: $(cat "$log" 2>/dev/null)"
+  done
   # Both documents are gone, from every view and folder; the others stay.
   expect_eq "documents left" "view 2294 (\$All) 2322 2330 2318 2306
 view 2302 (\$Inbox) 2306
