@@ -41,7 +41,7 @@ constexpr auto kReplaced = [] {
 std::size_t AppendReplaced(std::string& out, const std::string& text, std::size_t at) {
     std::size_t length = 1;
     const char32_t c = static_cast<unsigned char>(text[at]) < 0x80 ? static_cast<unsigned char>(text[at])
-                                                                     : platform::text::DecodeUtf8(text, at, length);
+                                                                   : platform::text::DecodeUtf8(text, at, length);
     if (const char* entity = EntityOf(c)) {
         out += entity;
     } else {
@@ -180,6 +180,17 @@ std::string RichBody(const RichContent& content, const std::string& directory,
                 }
                 body += "<td valign=top>";
                 break;
+            case RichPiece::Kind::Popup:
+                // Shown after the text it pops up for, and also as that text's tooltip would be.
+                body += "<i title=\"" + Escaped(piece.text) + "\"> (";
+                AppendText(body, piece.text);
+                body += ")</i>";
+                break;
+            case RichPiece::Kind::Label:
+                body += "<div><b>";
+                AppendText(body, piece.text);
+                body += "</b></div>";
+                break;
             case RichPiece::Kind::TableEnd:
                 if (tables.empty()) break;
                 if (tables.back().row != 0) body += "</td></tr>\n";
@@ -208,7 +219,8 @@ std::string GetHtmlPage(const DocumentRecord& record, const std::string& directo
     const std::size_t skip = directory.empty() ? 0 : directory.size() + 1;
     for (const WrittenAttachment& file : attachments) {
         if (!links.empty()) links += ", ";
-        links += "<a href=\"" + HrefEscaped(platform::NativeNameToUtf8(file.path.substr(std::min(skip, file.path.size())))) + "\">" +
+        links += "<a href=\"" +
+                 HrefEscaped(platform::NativeNameToUtf8(file.path.substr(std::min(skip, file.path.size())))) + "\">" +
                  Escaped(file.name) + "</a>";
     }
 
