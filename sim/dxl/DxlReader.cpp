@@ -456,24 +456,26 @@ private:
         const WORD width = Pixels(Attr(picture, "width")), height = Pixels(Attr(picture, "height"));
         static constexpr std::pair<const char*, WORD> kFiles[] = {
             {"gif", CDIMAGETYPE_GIF}, {"jpeg", CDIMAGETYPE_JPEG}, {"png", CDIMAGETYPE_PNG}, {"bmp", CDIMAGETYPE_BMP}};
-        for (const auto& [name, type] : kFiles) {
-            if (const xmlNode* file = Child(picture, name)) {
-                text_.Picture(type, Checked(DecodeText(file, 0), where_, 0), width, height);
-                break;
+        for (const xmlNode* c : Children(picture)) {
+            const auto file =
+                std::find_if(std::begin(kFiles), std::end(kFiles), [c](const auto& f) { return Is(c, f.first); });
+            if (file != std::end(kFiles)) {
+                text_.Picture(file->second, Checked(DecodeText(c, 0), where_, 0), width, height);
+            } else if (Is(c, "notesbitmap")) {
+                // DXL gives a Notes bitmap as the CD records themselves.
+                const auto records = SplitBitmapRecords(Checked(DecodeText(c, 0), where_, 0));
+                if (!records) Fail(where_ + ": <notesbitmap> does not hold whole CD records");
+                text_.NotesBitmap(*records, width, height);
+            } else if (Is(c, "imageref")) {
+                // A picture kept as an image resource of the database, named by it.
+                const std::string name = Utf8ToLmbcs(Attr(c, "name").value_or(""));
+                if (name.empty()) Fail(where_ + ": <imageref> without a name");
+                if (name.size() > 0xFFFF - 64) Fail(where_ + ": <imageref> name too long");
+                text_.ImageResource(name, width, height);
+            } else if (!Is(c, "caption") && !Is(c, "border") && !Is(c, "code")) {
+                // A CGM metafile, a native image and the like: no record of them is written.
+                Fail(where_ + ": a <picture> held as <" + (const char*)c->name + ">, which cannot be stored");
             }
-        }
-        // DXL gives a Notes bitmap as the CD records themselves.
-        if (const xmlNode* bitmap = Child(picture, "notesbitmap")) {
-            const auto records = SplitBitmapRecords(Checked(DecodeText(bitmap, 0), where_, 0));
-            if (!records) Fail(where_ + ": <notesbitmap> does not hold whole CD records");
-            text_.NotesBitmap(*records, width, height);
-        }
-        // A picture kept as an image resource of the database, named by it.
-        if (const xmlNode* image = Child(picture, "imageref")) {
-            const std::string name = Utf8ToLmbcs(Attr(image, "name").value_or(""));
-            if (name.empty()) Fail(where_ + ": <imageref> without a name");
-            if (name.size() > 0xFFFF - 64) Fail(where_ + ": <imageref> name too long");
-            text_.ImageResource(name, width, height);
         }
         if (const xmlNode* caption = Child(picture, "caption")) Inline(caption, font);
     }

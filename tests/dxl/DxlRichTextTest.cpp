@@ -99,7 +99,8 @@ TEST(DxlRichText, MalformedContentIsRefused) {
                              "<richtext><par><doclink document='12'/></par></richtext>",
                              "<richtext>words outside any paragraph</richtext>",
                              "<richtext><section><run>a run where paragraphs go</run></section></richtext>",
-                             "<richtext><par><picture><imageref/></picture></par></richtext>"}) {
+                             "<richtext><par><picture><imageref/></picture></par></richtext>",
+                             "<richtext><par><picture><cgm>AAAA</cgm></picture></par></richtext>"}) {
         Database db;
         std::string error;
         EXPECT_FALSE(ParseDatabase(Document(body), db, error)) << body;
