@@ -99,8 +99,8 @@ std::string ReadFile(const fs::path& path) {
 
 // The page builder's own markup: these tags, attributes only where the builder writes them.
 void CheckPage(const fs::path& path) {
-    static const std::set<std::string> tags = {"html", "head", "title", "body", "table", "tr",
-                                               "td",   "font", "a",     "br",   "img"};
+    static const std::set<std::string> tags = {"html", "head", "title", "body", "table", "tr",  "td",
+                                               "font", "a",    "br",    "img",  "i",     "div", "b"};
     const std::string page = ReadFile(path);
     for (std::size_t at = page.find('<'); at != std::string::npos; at = page.find('<', at + 1)) {
         const bool closing = at + 1 < page.size() && page[at + 1] == '/';
@@ -122,9 +122,14 @@ void CheckPage(const fs::path& path) {
             // A link from a mail leads to the web, to mail, to Notes or into the archive, never to a script.
             static const std::regex script(R"(<a href="\s*(javascript|vbscript|data):)", std::regex::icase);
             if (std::regex_search(inside, script)) Fail("script link in page " + path.string() + ": " + inside);
+        } else if (tag == "i") {
+            // A popup's text: its quotes hold the whole title.
+            static const std::regex popup(R"(<i title="[^"<>]*")");
+            if (!std::regex_match(inside, popup)) Fail("popup with markup in page " + path.string() + ": " + inside);
         } else if (tag == "img") {
             static const std::regex picture(R"(<img src="[^"<>:]*" alt="")");
-            if (!std::regex_match(inside, picture)) Fail("picture with markup in page " + path.string() + ": " + inside);
+            if (!std::regex_match(inside, picture))
+                Fail("picture with markup in page " + path.string() + ": " + inside);
         } else if (static const std::regex event(R"(\son[a-z]*\s*=)", std::regex::icase);
                    std::regex_search(inside, event)) {
             Fail("event attribute in page " + path.string() + ": " + inside);

@@ -51,6 +51,15 @@ inline constexpr std::size_t kCdImageFlags = 20;     /* DWORD */
 inline constexpr std::size_t kCdImageReserved = 24;  /* DWORD */
 inline constexpr std::size_t kCdImageHeaderLength = 28;
 
+/* CDIMAGEHEADER2 (BSIG 82): since Notes 9 a PNG is stored behind a CDIMAGEHEADER typed as a
+ * BMP with DataSize and SegCount 0, which older clients cannot show; this record, right after
+ * it, gives the real type, the file's length and its number of segments (domino-jnx,
+ * RichTextUtil.writeImageRecords and CDImageHeader2). Flags DWORD and Reserved DWORD follow. */
+inline constexpr std::size_t kCdImage2Type = 2;     /* WORD, CDIMAGETYPE_xxx */
+inline constexpr std::size_t kCdImage2DataSize = 4; /* DWORD */
+inline constexpr std::size_t kCdImage2SegCount = 8; /* DWORD */
+inline constexpr std::size_t kCdImageHeader2Length = 20;
+
 /* CDIMAGESEGMENT (LSIG): DataSize WORD (the file's bytes in this segment), SegSize WORD (DataSize
  * rounded up to even); the bytes follow. Segments hold at most 10250 bytes. */
 inline constexpr std::size_t kCdImageSegmentDataSize = 6;
@@ -66,6 +75,28 @@ inline constexpr std::size_t kCdHotspotType = 4;
 inline constexpr std::size_t kCdHotspotFlags = 6;
 inline constexpr std::size_t kCdHotspotDataLength = 10;
 inline constexpr std::size_t kCdHotspotBeginLength = 12;
+
+/* CDTABLELABEL (WSIG): Label char[128], the text of a tab (tabbed tables) or of a row's
+ * caption, NUL-terminated unless it fills the array; Reserved WORD[3] and Flags WORD follow
+ * (editods.h). */
+inline constexpr std::size_t kCdTableLabelText = 4;
+inline constexpr std::size_t kCdTableLabelTextLength = 128;
+
+/* CDRESOURCE (WSIG; signature HREF in rich text): Flags DWORD, Type WORD, ResourceClass WORD,
+ * Length1 WORD, ServerHintLength WORD, FileHintLength WORD, Reserved BYTE[8]; the server hint,
+ * the file hint and the data of its type follow. A picture from an image resource of the
+ * database is a CDGRAPHIC followed by one of Type NAMEDELEMENT and class SHAREDIMAGE, whose data
+ * is the replica ID (TIMEDATE, 0 for the database itself) and the resource's name of Length1
+ * bytes (a form's $BackgroundR5 in domino-jnx's form-othertype.xml; domino-jnx CDResource). */
+inline constexpr std::size_t kCdResourceFlags = 4;
+inline constexpr std::size_t kCdResourceType = 8;
+inline constexpr std::size_t kCdResourceClass = 10;
+inline constexpr std::size_t kCdResourceLength1 = 12;
+inline constexpr std::size_t kCdResourceServerHintLength = 14;
+inline constexpr std::size_t kCdResourceFileHintLength = 16;
+inline constexpr std::size_t kCdResourceLength = 26;
+inline constexpr unsigned kCdResourceTypeNamedElement = 3;
+inline constexpr unsigned kCdResourceClassSharedImage = 19;
 
 /* CDLINK2 (WSIG): LinkID WORD, the index of the link in the note's $Links item; the display
  * comment follows. CDLINKEXPORT2 (WSIG): NOTELINK (TIMEDATE replica ID, UNID view, UNID note);

@@ -19,6 +19,9 @@
 #include <sstream>
 #include <string_view>
 
+#include <notesapi/bytes.h>
+#include <notesapi/ods.h>
+
 #include "DxlNames.h"
 #include "DxlTime.h"
 #include "sim/Builder.h"
@@ -316,17 +319,60 @@ WORD Pixels(const std::optional<std::string>& text) {
     return WORD(value);
 }
 
+// The records of a <notesbitmap>. Real exports put an odd-length CDCOLORTABLE right before the
+// next record without the pad byte stored rich text has; a pad byte is zero and no record
+// begins with a zero byte, so a record of odd length is followed by its pad only when the next
+// byte is zero.
+std::optional<std::vector<Bytes>> SplitBitmapRecords(const Bytes& stored) {
+    std::vector<Bytes> records;
+    size_t pos = 0;
+    while (pos + ods::kBsigLength <= stored.size()) {
+        const BYTE* rec = stored.data() + pos;
+        size_t header = ods::kBsigLength, length = rec[1];
+        if (rec[1] == 0xFF) {
+            header = ods::kWsigLength;
+            if (pos + header > stored.size()) return std::nullopt;
+            length = notesbytes::GetU16(rec, 2);
+        } else if (rec[1] == 0x00) {
+            header = ods::kLsigLength;
+            if (pos + header > stored.size()) return std::nullopt;
+            length = notesbytes::GetU32(rec, 2);
+        }
+        if (rec[0] == 0 || length < header || length > stored.size() - pos) return std::nullopt;
+        records.emplace_back(rec, rec + length);
+        pos += length;
+        if ((length & 1) && pos < stored.size() && stored[pos] == 0) ++pos;
+    }
+    if (pos < stored.size()) return std::nullopt;
+    return records;
+}
+
+// The name of the file a $FILE value (TYPE_OBJECT, FILEOBJECT) holds: its length is the WORD at
+// 8, the name follows the 38 bytes of the value's fixed part.
+std::optional<std::string> FileObjectName(const Bytes& value) {
+    constexpr size_t kNameLength = 8, kName = 38;
+    if (value.size() < kName || notesbytes::GetU16(value.data(), 0) != TYPE_OBJECT ||
+        notesbytes::GetU16(value.data(), 2) != OBJECT_FILE)
+        return std::nullopt;
+    const size_t length = notesbytes::GetU16(value.data(), kNameLength);
+    if (value.size() < kName + length) return std::nullopt;
+    return std::string(value.begin() + kName, value.begin() + kName + length);
+}
+
 // Rich text as the records Notes stores for it: paragraphs and runs; pictures (GIF, JPEG,
-// PNG, BMP, Notes bitmaps); URL links, doclinks and attachment icons as hotspots and link
-// records; tables with their cells; embedded objects. Paragraph and table layout (<pardef>,
-// widths, borders, colours) is not kept. Of what else DXL holds (buttons, popups, computed
-// text, sections, image resources) the text inside is kept.
+// PNG, BMP, Notes bitmaps, image resources); URL links, doclinks and attachment icons as
+// hotspots and link records; tables with their cells; embedded objects. Paragraph and table
+// layout (<pardef>, widths, borders, colours) is not kept. Of what else DXL holds (buttons,
+// popups, computed text, sections) the text inside is kept, a section's title as a paragraph
+// of its own. Text where only paragraphs and tables may stand is refused, never dropped.
 class RichTextReader {
 public:
     // `links`: the note's doclink targets, which CDLINK2 records index in the $Links item the
     // note is given; null when the note has a $Links item of its own, and doclinks carry their
-    // targets in CDLINKEXPORT2 records instead.
-    RichTextReader(std::vector<NoteLink>* links, std::string where) : links_(links), where_(std::move(where)) {}
+    // targets in CDLINKEXPORT2 records instead. `files`: the names of the files and objects the
+    // note holds.
+    RichTextReader(std::vector<NoteLink>* links, const std::set<std::string>& files, std::string where)
+        : links_(links), files_(files), where_(std::move(where)) {}
 
     RichText Read(const xmlNode* richtext) {
         Block(richtext);
@@ -335,8 +381,14 @@ public:
 
 private:
     void Block(const xmlNode* node) {
-        for (const xmlNode* c : Children(node)) {
-            if (Is(c, "par")) {
+        for (const xmlNode* c = node->children; c; c = c->next) {
+            if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) {
+                const std::string text = (const char*)c->content;
+                if (text.find_first_not_of(" \t\r\n") != std::string::npos)
+                    Fail(where_ + ": text outside a paragraph in <" + (const char*)node->name + ">");
+            } else if (c->type != XML_ELEMENT_NODE) {
+                continue;
+            } else if (Is(c, "par") || Is(c, "sectiontitle")) {
                 text_.Paragraph("");
                 Inline(c, 0);
             } else if (Is(c, "table")) {
@@ -404,17 +456,26 @@ private:
         const WORD width = Pixels(Attr(picture, "width")), height = Pixels(Attr(picture, "height"));
         static constexpr std::pair<const char*, WORD> kFiles[] = {
             {"gif", CDIMAGETYPE_GIF}, {"jpeg", CDIMAGETYPE_JPEG}, {"png", CDIMAGETYPE_PNG}, {"bmp", CDIMAGETYPE_BMP}};
-        for (const auto& [name, type] : kFiles) {
-            if (const xmlNode* file = Child(picture, name)) {
-                text_.Picture(type, Checked(DecodeText(file, 0), where_, 0), width, height);
-                break;
+        for (const xmlNode* c : Children(picture)) {
+            const auto file =
+                std::find_if(std::begin(kFiles), std::end(kFiles), [c](const auto& f) { return Is(c, f.first); });
+            if (file != std::end(kFiles)) {
+                text_.Picture(file->second, Checked(DecodeText(c, 0), where_, 0), width, height);
+            } else if (Is(c, "notesbitmap")) {
+                // DXL gives a Notes bitmap as the CD records themselves.
+                const auto records = SplitBitmapRecords(Checked(DecodeText(c, 0), where_, 0));
+                if (!records) Fail(where_ + ": <notesbitmap> does not hold whole CD records");
+                text_.NotesBitmap(*records, width, height);
+            } else if (Is(c, "imageref")) {
+                // A picture kept as an image resource of the database, named by it.
+                const std::string name = Utf8ToLmbcs(Attr(c, "name").value_or(""));
+                if (name.empty()) Fail(where_ + ": <imageref> without a name");
+                if (name.size() > 0xFFFF - 64) Fail(where_ + ": <imageref> name too long");
+                text_.ImageResource(name, width, height);
+            } else if (!Is(c, "caption") && !Is(c, "border") && !Is(c, "code")) {
+                // A CGM metafile, a native image and the like: no record of them is written.
+                Fail(where_ + ": a <picture> held as <" + (const char*)c->name + ">, which cannot be stored");
             }
-        }
-        // DXL gives a Notes bitmap as the CD records themselves.
-        if (const xmlNode* bitmap = Child(picture, "notesbitmap")) {
-            const auto records = SplitRecords(Checked(DecodeText(bitmap, 0), where_, 0));
-            if (!records) Fail(where_ + ": <notesbitmap> does not hold whole CD records");
-            text_.NotesBitmap(*records, width, height);
         }
         if (const xmlNode* caption = Child(picture, "caption")) Inline(caption, font);
     }
@@ -454,6 +515,12 @@ private:
             text_.FileHotspot(name, display);
             return;
         }
+        // An icon shows the file it stands for, and is left out of a page that carries the file;
+        // without the file the picture is all there is, and stays an ordinary picture.
+        if (!files_.count(Utf8ToLmbcs(name))) {
+            Inline(ref, font);
+            return;
+        }
         Bytes data;
         for (const std::string& s : {Utf8ToLmbcs(name), Utf8ToLmbcs(display)}) {
             data.insert(data.end(), s.begin(), s.end());
@@ -468,7 +535,12 @@ private:
     // <objectref name class>: an embedded object kept in the $FILE `name`, shown by the
     // picture DXL gives for it.
     void ObjectRef(const xmlNode* ref, FONTID font) {
-        text_.OleBegin(Attr(ref, "name").value_or(""), Attr(ref, "class").value_or(""));
+        const std::string name = Attr(ref, "name").value_or("");
+        if (!files_.count(Utf8ToLmbcs(name))) {  // as an attachment's icon without its file
+            Inline(ref, font);
+            return;
+        }
+        text_.OleBegin(name, Attr(ref, "class").value_or(""));
         Inline(ref, font);
         text_.OleEnd();
     }
@@ -508,6 +580,7 @@ private:
     }
 
     std::vector<NoteLink>* links_;
+    const std::set<std::string>& files_;
     std::string where_;
     RichText text_;
 };
@@ -565,6 +638,13 @@ private:
         return Checked(DecodeText(node, headroom), where, headroom);
     }
 
+    // The same without taking the bytes, which the item is read from later.
+    Bytes PeekBase64(const xmlNode* node, const std::string& where, size_t headroom = 0) {
+        for (const auto& [kept, decoded] : decoded_)
+            if (kept == node) return Checked(decoded, where, headroom);
+        return Checked(DecodeText(node, headroom), where, headroom);
+    }
+
     static TIMEDATE ReplicaId(const std::string& text) { return ParseReplicaId(text); }
 
     // A note element; false when the element is not one the stand-in keeps.
@@ -585,6 +665,8 @@ private:
             p.note.noteClass = NOTE_CLASS_VIEW;
             view = true;
             folder = Is(node, "folder");
+        } else if (Is(node, "imageresource")) {
+            p.note.noteClass = NOTE_CLASS_FORM;
         } else {
             return false;
         }
@@ -600,9 +682,11 @@ private:
             return name && NamesEqual(*name, "$Links");
         });
         std::vector<NoteLink> links;
+        const std::set<std::string> files = FileNames(children);
         for (const xmlNode* c : children)
-            if (Is(c, "item")) ReadItem(c, p.note, ownLinks ? nullptr : &links);
+            if (Is(c, "item")) ReadItem(c, p.note, ownLinks ? nullptr : &links, files);
         if (!links.empty()) p.note.items.push_back({"$Links", 0, EncodeNoteLinks(links)});
+        if (Is(node, "imageresource")) ImageResource(node, p.note);
 
         if (Is(node, "document")) {
             if (const auto form = Attr(node, "form"); form && !p.note.Find("Form"))
@@ -634,6 +718,62 @@ private:
         return true;
     }
 
+    // The names of the files and objects a note's $FILE items hold, as DXL objects or raw.
+    std::set<std::string> FileNames(const std::vector<xmlNode*>& children) {
+        std::set<std::string> names;
+        for (const xmlNode* c : children) {
+            if (!Is(c, "item")) continue;
+            for (const xmlNode* v : Children(c)) {
+                if (Is(v, "object")) {
+                    if (const xmlNode* file = Child(v, "file"))
+                        names.insert(Utf8ToLmbcs(Attr(file, "name").value_or("")));
+                } else if (Is(v, "rawitemdata")) {
+                    const std::string where = "item '" + Attr(c, "name").value_or("") + "'";
+                    if (ParseHex(Attr(v, "type").value_or(""), where, " type") != TYPE_OBJECT) continue;
+                    if (const auto name = FileObjectName(PeekBase64(v, where, 2))) names.insert(*name);
+                }
+            }
+        }
+        return names;
+    }
+
+    // <imageresource name>: a design note (class form, $Flags with 'i') whose $ImageData holds
+    // the picture as rich text, named by $TITLE, as Notes keeps an image resource (domino-jnx,
+    // imageres-untitled2.xml: $TITLE, $ImageNames, $MimeType, $Flags "34CiQ&$v", $ImageData).
+    void ImageResource(const xmlNode* node, sim::Note& note) {
+        const std::string name = Attr(node, "name").value_or("");
+        const std::string where = "image resource '" + name + "'";
+        if (name.empty()) Fail("<imageresource> without a name");
+        static constexpr struct {
+            const char* element;
+            WORD type;
+            const char* mime;
+        } kFiles[] = {{"gif", CDIMAGETYPE_GIF, "image/gif"},
+                      {"jpeg", CDIMAGETYPE_JPEG, "image/jpeg"},
+                      {"png", CDIMAGETYPE_PNG, "image/png"},
+                      {"bmp", CDIMAGETYPE_BMP, "image/bmp"}};
+        const xmlNode* file = nullptr;
+        const char* mime = nullptr;
+        WORD type = 0;
+        for (const auto& f : kFiles)
+            if ((file = Child(node, f.element))) {
+                type = f.type;
+                mime = f.mime;
+                break;
+            }
+        if (!file) Fail(where + " holds no GIF, JPEG, PNG or BMP file");
+        RichText picture;
+        picture.Picture(type, Base64(file, where), 0, 0);
+        const auto item = [&note](const char* itemName, WORD flags, Bytes value) {
+            if (!note.Find(itemName)) note.items.push_back({itemName, flags, std::move(value)});
+        };
+        item("$TITLE", ITEM_SUMMARY, EncodeText(Utf8ToLmbcs(name)));
+        item("$Flags", ITEM_SUMMARY, EncodeText("i"));
+        item("$ImageNames", ITEM_SUMMARY, EncodeText(Utf8ToLmbcs(name)));
+        item("$MimeType", ITEM_SUMMARY, EncodeText(mime));
+        for (Bytes& value : EncodeRichText(picture)) note.items.push_back({"$ImageData", 0, std::move(value)});
+    }
+
     void NoteInfo(const xmlNode* info, Pending& p) {
         if (const auto id = Attr(info, "noteid")) {
             p.note.id = ParseHex(*id, "note ID");
@@ -657,7 +797,8 @@ private:
             p.note.addedToFile = DateTime(Child(d, "datetime"), where);
     }
 
-    void ReadItem(const xmlNode* node, sim::Note& note, std::vector<NoteLink>* links) {
+    void ReadItem(const xmlNode* node, sim::Note& note, std::vector<NoteLink>* links,
+                  const std::set<std::string>& files) {
         const auto name = Attr(node, "name");
         if (!name || name->empty()) Fail("<item> without a name");
         const std::string where = "item '" + *name + "'";
@@ -717,7 +858,7 @@ private:
                 note.objects[DWORD(ParseHex(Attr(o, "rrv").value_or(""), where, " rrv"))] = std::move(object);
             }
         } else if (Is(v, "richtext")) {
-            values = EncodeRichText(RichTextReader(links, where).Read(v));
+            values = EncodeRichText(RichTextReader(links, files, where).Read(v));
             summaryByDefault = false;
         } else if (Is(v, "object")) {
             values.push_back(FileObject(v, note, where));

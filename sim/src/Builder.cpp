@@ -166,19 +166,36 @@ void PutNoteLink(BYTE* at, const NoteLink& link) {
 
 }  // namespace
 
+namespace {
+bool pngStoredAsNotes9 = true;
+}  // namespace
+
+void SetPngStoredAsNotes9(bool notes9) { pngStoredAsNotes9 = notes9; }
+
 RichText& RichText::Picture(WORD imageType, const Bytes& file, WORD width, WORD height) {
     // CDIMAGEHEADER and CDIMAGESEGMENT (HCL C API reference): the file's length and its
     // number of segments, then segments of at most 10250 bytes, each padded to even length.
     const size_t max = ods::kImageSegmentMaxBytes;
     const size_t segments = (file.size() + max - 1) / max;
+    // Notes 9 and later: "for PNG, set filesize 0x00000000" and "set segments to 0x00000000"
+    // in a header typed BMP, and a CDIMAGEHEADER2 right after it with the real ones (domino-jnx,
+    // RichTextUtil.writeImageRecords).
+    const bool notes9 = imageType == CDIMAGETYPE_PNG && pngStoredAsNotes9;
     records_.push_back(GraphicRecord(width, height));
     Bytes header = NewRecord(SIG_CD_IMAGEHEADER, ods::kCdImageHeaderLength);
-    PutU16(header.data(), ods::kCdImageType, imageType);
+    PutU16(header.data(), ods::kCdImageType, notes9 ? WORD(CDIMAGETYPE_BMP) : imageType);
     PutU16(header.data(), ods::kCdImageWidth, width);
     PutU16(header.data(), ods::kCdImageHeight, height);
-    PutU32(header.data(), ods::kCdImageDataSize, static_cast<DWORD>(file.size()));
-    PutU32(header.data(), ods::kCdImageSegCount, static_cast<DWORD>(segments));
+    PutU32(header.data(), ods::kCdImageDataSize, notes9 ? 0 : static_cast<DWORD>(file.size()));
+    PutU32(header.data(), ods::kCdImageSegCount, notes9 ? 0 : static_cast<DWORD>(segments));
     records_.push_back(std::move(header));
+    if (notes9) {
+        Bytes real = NewBsig(static_cast<BYTE>(SIG_CD_IMAGEHEADER2), ods::kCdImageHeader2Length);
+        PutU16(real.data(), ods::kCdImage2Type, imageType);
+        PutU32(real.data(), ods::kCdImage2DataSize, static_cast<DWORD>(file.size()));
+        PutU32(real.data(), ods::kCdImage2SegCount, static_cast<DWORD>(segments));
+        records_.push_back(std::move(real));
+    }
     for (size_t at = 0; at < file.size(); at += max) {
         const size_t n = std::min(max, file.size() - at);
         const size_t padded = n + (n & 1);
@@ -188,6 +205,21 @@ RichText& RichText::Picture(WORD imageType, const Bytes& file, WORD width, WORD 
         std::memcpy(segment.data() + ods::kCdImageSegmentLength, file.data() + at, n);
         records_.push_back(std::move(segment));
     }
+    return *this;
+}
+
+RichText& RichText::ImageResource(const std::string& lmbcsName, WORD width, WORD height) {
+    // As a real form's $BackgroundR5 holds one (domino-jnx, form-othertype.xml): a CDRESOURCE of
+    // Type NAMEDELEMENT and class SHAREDIMAGE, no hints, the replica ID 0 (this database) and the
+    // name of Length1 bytes.
+    records_.push_back(GraphicRecord(width, height));
+    Bytes r = NewRecord(SIG_CD_HREF, ods::kCdResourceLength + 8);
+    PutU16(r.data(), ods::kCdResourceType, ods::kCdResourceTypeNamedElement);
+    PutU16(r.data(), ods::kCdResourceClass, ods::kCdResourceClassSharedImage);
+    PutU16(r.data(), ods::kCdResourceLength1, static_cast<WORD>(lmbcsName.size()));
+    r.insert(r.end(), lmbcsName.begin(), lmbcsName.end());
+    PutU16(r.data(), 2, static_cast<WORD>(r.size()));
+    records_.push_back(std::move(r));
     return *this;
 }
 

@@ -8,6 +8,7 @@
 #include "EventLog.h"
 #include "MimeConversion.h"
 #include "State.h"
+#include "sim/Builder.h"
 #include "sim/Engine.h"
 #include "sim/Status.h"
 
@@ -100,6 +101,28 @@ NOTESAPI_FN STATUS LNPUBLIC NSFDbGetModifiedNoteTable(DBHANDLE hDB, WORD NoteCla
 
 namespace {
 
+// OPEN_EXPAND "turns TEXT into a 1-entry TEXT_LIST, NUMBER into NUMBER_RANGE, and TIME into
+// TIME_RANGE" (HCL C API reference, OPEN_xxx (note)): a list of one entry, and a RANGE
+// (ListEntries WORD, RangeEntries WORD) of one entry and no pairs before the number or time.
+void ExpandItems(Note& note) {
+    for (Item& item : note.items) {
+        const WORD type = item.Type();
+        if (type != TYPE_TEXT && type != TYPE_NUMBER && type != TYPE_TIME) continue;
+        const Bytes data(item.value.begin() + 2, item.value.end());
+        if (type == TYPE_TEXT) {
+            if (data.size() > 0xFFFF) continue;  // a WORD cannot count it: Notes keeps such text as it is
+            item.value = EncodeTextList({std::string(data.begin(), data.end())});
+            continue;
+        }
+        Bytes value;
+        PutWord(value, type == TYPE_NUMBER ? TYPE_NUMBER_RANGE : TYPE_TIME_RANGE);
+        PutWord(value, 1);
+        PutWord(value, 0);
+        value.insert(value.end(), data.begin(), data.end());
+        item.value = std::move(value);
+    }
+}
+
 // NSFNoteOpen and NSFNoteOpenExt after their call is counted; `function` names the one called.
 STATUS OpenNoteAs(const char* function, DBHANDLE hDB, NOTEID NoteID, DWORD OpenFlags, NOTEHANDLE* rethNote) {
     if (const unsigned pace = State().notePaceMs) std::this_thread::sleep_for(std::chrono::milliseconds(pace));
@@ -127,6 +150,10 @@ STATUS OpenNoteAs(const char* function, DBHANDLE hDB, NOTEID NoteID, DWORD OpenF
         auto& items = open->copy.items;
         items.erase(std::remove_if(items.begin(), items.end(), [](const Item& i) { return !(i.flags & ITEM_SUMMARY); }),
                     items.end());
+    }
+    if (OpenFlags & OPEN_EXPAND) {
+        ExpandItems(open->copy);
+        open->expanded = true;
     }
     // "Without OPEN_RAW_MIME_PART, MIME parts are converted to TYPE_COMPOSITE when the note is
     // opened" (NSFNoteOpenExt, OPEN_xxx); a Body that cannot be converted stays as it is stored.
@@ -290,14 +317,26 @@ NOTESAPI_FN STATUS LNPUBLIC NSFNoteVerifySignature(NOTEHANDLE hNote, char* Signa
     SIM_ENTER_STATUS(NSFNoteVerifySignature, NoteIdOf(hNote));
     OpenNote* note = LookupNote(hNote, "NSFNoteVerifySignature");
     if (!note) return ERR_SIM_INVALID_HANDLE;
+    // "Specify NULL to verify the signature of a note. Specify the SignatureItemName to verify a
+    // signature of a field that resides in a section of a note ... of the form $Sig_<name>"
+    // (HCL C API reference, NSFNoteVerifySignature): the note's own signature is $Signature
+    // (ITEM_NAME_NOTE_SIGNATURE, NSFNoteSign) and is not asked for by name.
+    static constexpr char kSectionPrefix[] = "$Sig_";
+    if (SignatureItemName && !NamesEqual(std::string(SignatureItemName).substr(0, 5), kSectionPrefix))
+        return ERR_SIM_BAD_ARGUMENT;
+    const char* wanted = SignatureItemName ? SignatureItemName : "$Signature";
     const Item* sig = nullptr;
     for (const Item& item : note->copy.items) {
-        if (item.Type() != TYPE_SIGNATURE) continue;
-        if (SignatureItemName && !NamesEqual(item.name, SignatureItemName)) continue;
+        if (item.Type() != TYPE_SIGNATURE || !NamesEqual(item.name, wanted)) continue;
         sig = &item;
         break;
     }
     if (!sig) return ERR_NOTE_NOT_SIGNED;
+    // "In order for a signature created or verified through this API call to work correctly with
+    // the Notes user interface, the OPEN_EXPAND option must be used when the note is opened"
+    // (same reference): the client signs the expanded note, so the digest of one opened without
+    // it does not match.
+    if (!note->expanded) return ERR_SIM_BAD_SIGNATURE;
     std::string signer;
     TIMEDATE when{};
     bool verifies = false;

@@ -25,6 +25,7 @@ struct OpenNote {
     Note copy;                   // sealed item values are scrambled until decrypted
     std::vector<DHANDLE> pools;  // parallel to copy.items
     bool decrypted = false;
+    bool expanded = false;  // opened with OPEN_EXPAND
 };
 
 struct HandleEntry {

@@ -112,6 +112,28 @@ std::vector<NOTEHANDLE>& UndecryptedNotes() {
     return notes;
 }
 
+// Verifies the signature the item `name` holds. NULL names the note's own signature
+// ($Signature) and a section's is named $Sig_<section> (HCL C API reference,
+// NSFNoteVerifySignature). The same reference asks for the note opened with OPEN_EXPAND, as the
+// client opens it to sign and verify; the document is opened without it for reading, so the
+// signature is verified on a second copy of the note opened so.
+STATUS VerifySignature(NOTEHANDLE note, const std::string& name, TIMEDATE& signedAt, char* signer) {
+    DBHANDLE db = NULLHANDLE;
+    NOTEID id = 0;
+    NSFNoteGetInfo(note, _NOTE_DB, &db);
+    NSFNoteGetInfo(note, _NOTE_ID, &id);
+    NOTEHANDLE expanded = NULLHANDLE;
+    if (const STATUS opened = NSFNoteOpen(db, id, OPEN_EXPAND, &expanded); opened != NOERROR) return opened;
+    std::string section = name;  // the call takes a writable name
+    const bool whole = name.size() == 10 && std::equal(name.begin(), name.end(), "$Signature", [](char a, char b) {
+                           return (a >= 'A' && a <= 'Z' ? a + 32 : a) == (b >= 'A' && b <= 'Z' ? b + 32 : b);
+                       });
+    const STATUS status =
+        NSFNoteVerifySignature(expanded, whole ? nullptr : section.data(), &signedAt, signer, nullptr);
+    NSFNoteClose(expanded);
+    return status;
+}
+
 bool IsUndecrypted(NOTEHANDLE note) {
     const auto& notes = UndecryptedNotes();
     return std::find(notes.begin(), notes.end(), note) != notes.end();
@@ -199,9 +221,7 @@ std::string GetFieldText(NOTEHANDLE note, const std::string& name, char separato
                 case TYPE_SIGNATURE: {
                     TIMEDATE signedAt{};
                     char signer[MAXUSERNAME + 1] = {};
-                    std::string signatureItem = name;  // the call takes a writable name
-                    if (NSFNoteVerifySignature(note, signatureItem.data(), &signedAt, signer, nullptr) != NOERROR)
-                        break;
+                    if (VerifySignature(note, name, signedAt, signer) != NOERROR) break;
                     const std::size_t signerLength = strnlen(signer, MAXUSERNAME);
                     std::string who = form == TextForm::Utf8 ? Utf8FromNotesText(signer, signerLength)
                                                              : FromNotesText(signer, signerLength);

@@ -19,7 +19,6 @@ bool RichContent::TextOnly() const {
 
 namespace {
 
-
 const char* ExtensionOf(WORD imageType) {
     switch (imageType) {
         case CDIMAGETYPE_GIF: return "gif";
@@ -47,7 +46,6 @@ bool IsLayout(WORD type) {
         case SIG_CD_PRETABLEBEGIN:
         case SIG_CD_TABLEDATAEXTENSION:
         case SIG_CD_TABLEROWHEIGHT:
-        case SIG_CD_TABLELABEL:
         case SIG_CD_BORDERINFO:
         case SIG_CD_BEGIN:
         case SIG_CD_END:
@@ -126,8 +124,7 @@ public:
     RichContent Finish() {
         FinishGraphic();
         FlushText();
-        for (; !hotspots_.empty(); hotspots_.pop_back())
-            if (hotspots_.back() != Hotspot::Plain) Add(RichPiece::Kind::LinkEnd);
+        while (!hotspots_.empty()) EndHotspot();
         for (; tables_ > 0; --tables_) Add(RichPiece::Kind::TableEnd);
         return std::move(content_);
     }
@@ -137,7 +134,7 @@ public:
     }
 
 private:
-    enum class Hotspot { Plain, Link, Icon, Object };
+    enum class Hotspot { Plain, Link, Icon, Object, Popup };
 
     void Record(const char* r, WORD type, DWORD length) {
         if (!IsPicturePart(type)) FinishGraphic();
@@ -150,9 +147,14 @@ private:
         } else if (IsHotspotBegin(type)) {
             HotspotBegin(r, length);
         } else if (IsHotspotEnd(type)) {
-            if (hotspots_.empty()) return;
-            if (hotspots_.back() != Hotspot::Plain) Add(RichPiece::Kind::LinkEnd);
-            hotspots_.pop_back();
+            if (!hotspots_.empty()) EndHotspot();
+        } else if (type == SIG_CD_TABLELABEL) {
+            // The label is text the reader sees on the tab or beside the row.
+            if (length < ods::kCdTableLabelText) return Uncarried("a table label that could not be read");
+            const std::size_t room =
+                std::min<std::size_t>(length - ods::kCdTableLabelText, ods::kCdTableLabelTextLength);
+            std::string label = Translated(Terminated(r + ods::kCdTableLabelText, room));
+            if (!label.empty()) Add(RichPiece::Kind::Label).text = std::move(label);
         } else if (type == SIG_CD_LINK2 || type == SIG_CD_LINK) {
             const std::size_t at = type == SIG_CD_LINK2 ? ods::kWsigLength : ods::kBsigLength;
             if (length < at + 2) return Uncarried("a document link that could not be read");
@@ -185,8 +187,20 @@ private:
     }
 
     static bool IsPicturePart(WORD type) {
-        return type == SIG_CD_GRAPHIC || type == SIG_CD_IMAGEHEADER || type == SIG_CD_IMAGESEGMENT ||
-               OtherPictureForm(type) != nullptr;
+        return type == SIG_CD_GRAPHIC || type == SIG_CD_IMAGEHEADER || type == SIG_CD_IMAGEHEADER2 ||
+               type == SIG_CD_IMAGESEGMENT || type == SIG_CD_HREF || OtherPictureForm(type) != nullptr;
+    }
+
+    void EndHotspot() {
+        const Hotspot hotspot = hotspots_.back();
+        hotspots_.pop_back();
+        if (hotspot == Hotspot::Popup) {
+            std::string text = std::move(popups_.back());
+            popups_.pop_back();
+            if (!text.empty()) Add(RichPiece::Kind::Popup).text = std::move(text);
+        } else if (hotspot != Hotspot::Plain) {
+            Add(RichPiece::Kind::LinkEnd);
+        }
     }
 
     // Inside an attachment's icon or an embedded object the pictures only show what the file or
@@ -212,6 +226,19 @@ private:
             if (imageBroken_) return;
             imageType_ = GetU16(r, ods::kCdImageType);
             imageSize_ = GetU32(r, ods::kCdImageDataSize);
+        } else if (type == SIG_CD_IMAGEHEADER2) {
+            // A PNG stored the Notes 9 way: the CDIMAGEHEADER before it says BMP of no length.
+            if (!image_ || imageBroken_) return;
+            if (length < ods::kCdImageHeader2Length || !imageBytes_.empty()) {
+                imageBroken_ = true;
+                return;
+            }
+            imageType_ = GetU16(r, ods::kCdImage2Type);
+            imageSize_ = GetU32(r, ods::kCdImage2DataSize);
+        } else if (type == SIG_CD_HREF) {
+            // The picture is an image resource of the database, named here; its file is not in
+            // the document.
+            if (otherForm_.empty()) otherForm_ = "a picture from an image resource of the database";
         } else if (type == SIG_CD_IMAGESEGMENT) {
             if (!image_ || imageBroken_) return;
             const DWORD dataSize = length >= ods::kCdImageSegmentLength ? GetU16(r, ods::kCdImageSegmentDataSize) : 0;
@@ -231,13 +258,14 @@ private:
         const char* extension = ExtensionOf(imageType_);
         const bool whole = image_ && !imageBroken_ && imageSize_ > 0 && imageBytes_.size() == imageSize_;
         if (!Presentation()) {
-            if (whole && extension) {
+            if (!otherForm_.empty()) {
+                Uncarried(otherForm_);
+            } else if (whole && extension) {
                 content_.pictures.push_back({extension, std::move(imageBytes_)});
                 Add(RichPiece::Kind::Picture).picture = content_.pictures.size() - 1;
             } else if (image_) {
-                Uncarried(whole ? "a picture of an image type the page cannot show" : "a picture whose data is incomplete");
-            } else if (!otherForm_.empty()) {
-                Uncarried(otherForm_);
+                Uncarried(whole ? "a picture of an image type the page cannot show"
+                                : "a picture whose data is incomplete");
             }
         }
         graphic_ = image_ = imageBroken_ = false;
@@ -249,6 +277,7 @@ private:
 
     void HotspotBegin(const char* r, DWORD length) {
         if (length < ods::kCdHotspotBeginLength) {
+            Uncarried("a hotspot that could not be read");
             hotspots_.push_back(Hotspot::Plain);
             return;
         }
@@ -269,10 +298,22 @@ private:
             hotspots_.push_back(Hotspot::Icon);
         } else if (kind == HOTSPOTREC_TYPE_OLERICHTEXT || kind == HOTSPOTREC_TYPE_ACTIVEOBJECT) {
             hotspots_.push_back(Hotspot::Object);
+        } else if (kind == HOTSPOTREC_TYPE_POPUP || kind == HOTSPOTREC_TYPE_MOUSEOVER) {
+            // A text popup (and a mouse-over popup, type 22) holds the text it shows as its data,
+            // NUL-terminated; with RUNFLAG_FORMULA the data is a formula whose result the page
+            // cannot know.
+            if (flags & HOTSPOTREC_RUNFLAG_FORMULA) Uncarried("a popup whose text a formula computes");
+            popups_.push_back(flags & HOTSPOTREC_RUNFLAG_FORMULA ? std::string()
+                                                                 : Translated(Terminated(data, dataLength)));
+            hotspots_.push_back(Hotspot::Popup);
+        } else if (kind == HOTSPOTREC_TYPE_BUTTON || kind == HOTSPOTREC_TYPE_HOTLINK) {
+            // An action or a link within Notes: what the reader sees is the text it holds.
+            hotspots_.push_back(Hotspot::Plain);
         } else {
-            // A popup's static text shows only while the mouse is on it; the page has no place for it.
-            if (kind == HOTSPOTREC_TYPE_POPUP && !(flags & HOTSPOTREC_RUNFLAG_FORMULA) && dataLength > 0)
-                Uncarried("a popup's text");
+            // Sections, embedded views and controls and the rest may show what the page has not.
+            char what[64];
+            std::snprintf(what, sizeof what, "a hotspot the page cannot show (type %u)", unsigned(kind));
+            Uncarried(what);
             hotspots_.push_back(Hotspot::Plain);
         }
     }
@@ -335,6 +376,7 @@ private:
     RichContent content_;
     std::string text_;  // LMBCS not yet translated
     std::vector<Hotspot> hotspots_;
+    std::vector<std::string> popups_;  // the text of each open popup, innermost last
     unsigned tables_ = 0;
     unsigned objects_ = 0;
     bool graphic_ = false, image_ = false, imageBroken_ = false;

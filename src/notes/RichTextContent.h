@@ -19,10 +19,12 @@ struct RichPicture {
 };
 
 struct RichPiece {
-    enum class Kind { Text, Picture, LinkBegin, LinkEnd, TableBegin, Cell, TableEnd };
+    enum class Kind { Text, Picture, LinkBegin, LinkEnd, TableBegin, Cell, TableEnd, Popup, Label };
     Kind kind = Kind::Text;
-    std::string text;        // Text: UTF-8, a line feed per paragraph; LinkBegin: the URL, if any
-    std::string attachment;  // LinkBegin of an attachment's icon: the file's name, UTF-8
+    // Text: UTF-8, a line feed per paragraph; LinkBegin: the URL, if any; Popup: the text a
+    // popup shows for the text before it; Label: a table's tab or row caption.
+    std::string text;
+    std::string attachment;   // LinkBegin of an attachment's icon: the file's name, UTF-8
     std::size_t picture = 0;  // Picture: its index in RichContent::pictures
     unsigned row = 0;         // Cell: its table row, from 1
 };

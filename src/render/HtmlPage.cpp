@@ -41,7 +41,7 @@ constexpr auto kReplaced = [] {
 std::size_t AppendReplaced(std::string& out, const std::string& text, std::size_t at) {
     std::size_t length = 1;
     const char32_t c = static_cast<unsigned char>(text[at]) < 0x80 ? static_cast<unsigned char>(text[at])
-                                                                     : platform::text::DecodeUtf8(text, at, length);
+                                                                   : platform::text::DecodeUtf8(text, at, length);
     if (const char* entity = EntityOf(c)) {
         out += entity;
     } else {
@@ -179,6 +179,17 @@ std::string RichBody(const RichContent& content, const std::string& directory,
                     tables.back().row = piece.row;
                 }
                 body += "<td valign=top>";
+                break;
+            case RichPiece::Kind::Popup:
+                // Shown after the text it pops up for, and also as that text's tooltip would be.
+                body += "<i title=\"" + Escaped(piece.text) + "\"> (";
+                AppendText(body, piece.text);
+                body += ")</i>";
+                break;
+            case RichPiece::Kind::Label:
+                body += "<div><b>";
+                AppendText(body, piece.text);
+                body += "</b></div>";
                 break;
             case RichPiece::Kind::TableEnd:
                 if (tables.empty()) break;

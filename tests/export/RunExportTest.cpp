@@ -634,6 +634,34 @@ TEST_F(RunExportTest, PicturesLinksTablesAndObjectsAreCarried) {
     EXPECT_TRUE(Deleted(id));
 }
 
+// A popup's text follows the text it pops up for, and a tab's label stands in its table; both
+// escaped as the rest of the body, so the mail goes.
+TEST_F(RunExportTest, PopupTextAndTableLabelsAreCarried) {
+    using namespace cdrecords;
+    const NOTEID id =
+        Mail("Popup")
+            .Rich("Body", sim::RichText()
+                              .Record(HotspotBegin(HOTSPOTREC_TYPE_MOUSEOVER, 0, std::string("say \"hi\" <b>\0", 14)))
+                              .Run("hover")
+                              .Record(HotspotEnd())
+                              .Record(Bsig(SIG_CD_TABLEBEGIN, Bytes(30, 0)))
+                              .Record(Cell(0, 0))
+                              .Record(TableLabel("tab & 1"))
+                              .Run("a")
+                              .Record(Bsig(SIG_CD_TABLEEND, {0, 0})))
+            .Id();
+    Select({id});
+    Arm();
+
+    ASSERT_TRUE(stowline::RunExport(job)) << job.ErrorText;
+    const std::string page = archive.Read("Inbox\\Popup.htm");
+    EXPECT_NE(page.find("hover<i title=\"say &quot;hi&quot; &lt;b&gt;\"> (say &quot;hi&quot; &lt;b&gt;)</i>"),
+              std::string::npos)
+        << page;
+    EXPECT_NE(page.find("<td valign=top><div><b>tab &amp; 1</b></div>a</td>"), std::string::npos) << page;
+    EXPECT_TRUE(Deleted(id));
+}
+
 // What a page cannot carry keeps the mail, counted on a line that names the first such thing;
 // the rest of the run goes on, and layout alone keeps nothing.
 TEST_F(RunExportTest, MailHoldingWhatThePageCannotCarryIsKept) {

@@ -69,8 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 "e"},
                       // Notes stores a text's line ends as NULs: every line reaches the page.
                       FieldCase{"text with NUL line ends",
-                                [](auto& b) { b.Text("Body", std::string("first\0second\0\0fourth", 20)); },
-                                "Body", ';', "first\nsecond\n\nfourth"},
+                                [](auto& b) { b.Text("Body", std::string("first\0second\0\0fourth", 20)); }, "Body",
+                                ';', "first\nsecond\n\nfourth"},
                       FieldCase{"text list entries with NUL line ends",
                                 [](auto& b) {
                                     b.TextList("Body", {std::string("a\0b", 3), std::string("c\0", 2)});
@@ -97,6 +97,11 @@ INSTANTIATE_TEST_SUITE_P(
                       FieldCase{"note reference", [](auto& b) { b.NoteRefs("$Ref", {kUnid}); }, "$Ref", ';', kUnidText},
                       FieldCase{"verified signature", [](auto& b) { b.Signature("CN=Ann Lee/O=Corp", March5()); },
                                 "$Signature", ';', "Signed by CN=Ann Lee/O=Corp on 03/05/2004 09:07:03 AM"},
+                      FieldCase{"signature of a section",
+                                [](auto& b) {
+                                    b.Signature("CN=Bo Orr/O=Corp", March5(), {"$Sig_Approval", true});
+                                },
+                                "$Sig_Approval", ';', "Signed by CN=Bo Orr/O=Corp on 03/05/2004 09:07:03 AM"},
                       FieldCase{"signature that does not verify",
                                 [](auto& b) {
                                     sim::SignatureOptions bad;

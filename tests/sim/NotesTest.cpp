@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "sim/Builder.h"
@@ -134,28 +135,74 @@ TEST_F(NotesTest, UnsealedNoteRefusesDecryption) {
     NSFNoteClose(h);
 }
 
+// NSFNoteVerifySignature as documented: NULL for the note's own signature, $Sig_<section> for a
+// section's, on a note opened with OPEN_EXPAND.
 TEST_F(NotesTest, Signatures) {
     const TIMEDATE when = sim::TimeDateFromUnix(1078495623);
     const NOTEID good = sim::AddDocument(*db).Signature("CN=Ann Lee/O=Corp", when).Id();
     const NOTEID bad = sim::AddDocument(*db).Signature("CN=Ann Lee/O=Corp", when, {"$Signature", false}).Id();
+    const NOTEID section = sim::AddDocument(*db).Signature("CN=Ann Lee/O=Corp", when, {"$Sig_Approval", true}).Id();
     const NOTEID none = sim::AddDocument(*db).Id();
     const struct {
+        const char* name;
         NOTEID id;
+        WORD openFlags;
+        const char* item;
         STATUS status;
-    } cases[] = {{good, NOERROR}, {bad, sim::ERR_SIM_BAD_SIGNATURE}, {none, ERR_NOTE_NOT_SIGNED}};
+    } cases[] = {
+        {"the note's signature", good, OPEN_EXPAND, nullptr, NOERROR},
+        {"a section's signature", section, OPEN_EXPAND, "$Sig_Approval", NOERROR},
+        {"a note opened without OPEN_EXPAND", good, 0, nullptr, sim::ERR_SIM_BAD_SIGNATURE},
+        {"the note's signature asked for by name", good, OPEN_EXPAND, "$Signature", sim::ERR_SIM_BAD_ARGUMENT},
+        {"a section the note has no signature for", good, OPEN_EXPAND, "$Sig_Other", ERR_NOTE_NOT_SIGNED},
+        {"a signature that does not verify", bad, OPEN_EXPAND, nullptr, sim::ERR_SIM_BAD_SIGNATURE},
+        {"no signature", none, OPEN_EXPAND, nullptr, ERR_NOTE_NOT_SIGNED},
+        {"only a section's signature", section, OPEN_EXPAND, nullptr, ERR_NOTE_NOT_SIGNED},
+    };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         NOTEHANDLE h = 0;
-        ASSERT_EQ(NSFNoteOpen(hDb, c.id, 0, &h), NOERROR);
+        ASSERT_EQ(NSFNoteOpen(hDb, c.id, c.openFlags, &h), NOERROR);
         char signer[MAXUSERNAME] = "untouched";
         TIMEDATE got{};
-        char sig[] = "$Signature";
-        EXPECT_EQ(NSFNoteVerifySignature(h, sig, &got, signer, nullptr), c.status);
+        std::string item = c.item ? c.item : "";
+        EXPECT_EQ(NSFNoteVerifySignature(h, c.item ? item.data() : nullptr, &got, signer, nullptr), c.status);
         if (c.status == NOERROR) {
             EXPECT_STREQ(signer, "CN=Ann Lee/O=Corp");
             EXPECT_EQ(std::memcmp(&got, &when, 8), 0);
         }
         NSFNoteClose(h);
     }
+}
+
+// OPEN_EXPAND promotes text, numbers and times to lists and ranges of one entry.
+TEST_F(NotesTest, OpenExpandPromotesItemsToLists) {
+    const TIMEDATE when = sim::TimeDateFromUnix(1078495623);
+    const NOTEID id = sim::AddDocument(*db).Text("Subject", "Hi").Number("Size", 2.5).Time("Sent", when).Id();
+    NOTEHANDLE h = 0;
+    ASSERT_EQ(NSFNoteOpen(hDb, id, OPEN_EXPAND, &h), NOERROR);
+    const auto value = [&](const char* name) {
+        BLOCKID item{}, v{};
+        WORD type = 0;
+        DWORD length = 0;
+        EXPECT_EQ(NSFItemInfo(h, name, WORD(std::strlen(name)), &item, &type, &v, &length), NOERROR);
+        const char* base = static_cast<const char*>(OSLockObject(v.pool)) + v.block;
+        std::string bytes(base, length);
+        OSUnlockObject(v.pool);
+        return bytes;
+    };
+    EXPECT_EQ(value("Subject"), std::string("\x01\x05\x01\x00\x02\x00Hi", 8));
+    const std::string size = value("Size");
+    ASSERT_EQ(size.size(), 6u + sizeof(double));
+    EXPECT_EQ(size.substr(0, 6), std::string("\x01\x03\x01\x00\x00\x00", 6));
+    double number = 0;
+    std::memcpy(&number, size.data() + 6, sizeof number);
+    EXPECT_EQ(number, 2.5);
+    const std::string sent = value("Sent");
+    ASSERT_EQ(sent.size(), 6u + 8u);
+    EXPECT_EQ(sent.substr(0, 6), std::string("\x01\x04\x01\x00\x00\x00", 6));
+    EXPECT_EQ(std::memcmp(sent.data() + 6, &when, 8), 0);
+    NSFNoteClose(h);
 }
 
 TEST_F(NotesTest, EnvironmentFromNotesIniAndOverrides) {

@@ -126,7 +126,7 @@ TEST_F(RichTextRecordsTest, PictureOverSeveralSegments) {
     std::vector<BYTE> file(2 * 10250 + 4501);
     for (size_t i = 0; i < file.size(); ++i) file[i] = static_cast<BYTE>(i * 7);
     const Walked w =
-        Walk(sim::AddDocument(*db).Rich("Body", sim::RichText().Picture(CDIMAGETYPE_PNG, file, 640, 480)).Id());
+        Walk(sim::AddDocument(*db).Rich("Body", sim::RichText().Picture(CDIMAGETYPE_JPEG, file, 640, 480)).Id());
     ASSERT_EQ(w.records.size(), 5u);
     EXPECT_EQ(w.types[1], SIG_CD_IMAGEHEADER);
     EXPECT_EQ(notesbytes::GetU32(w.records[1].data(), 12), file.size());

@@ -13,7 +13,6 @@ namespace cdrecords {
 
 using sim::Bytes;
 
-
 inline void Put16(Bytes& b, unsigned v) {
     b.push_back(static_cast<BYTE>(v));
     b.push_back(static_cast<BYTE>(v >> 8));
@@ -57,6 +56,22 @@ inline Bytes ImageHeader(WORD type, unsigned long size, unsigned long segments) 
     Put32(b, 0);
     return Lsig(SIG_CD_IMAGEHEADER, b);
 }
+// The record after a BMP-typed CDIMAGEHEADER of no length that gives a Notes 9 PNG's real type.
+inline Bytes ImageHeader2(WORD type, unsigned long size, unsigned long segments) {
+    Bytes b;
+    Put16(b, type);
+    Put32(b, size);
+    Put32(b, segments);
+    Put32(b, 0);
+    Put32(b, 0);
+    return Bsig(SIG_CD_IMAGEHEADER2, b);
+}
+inline Bytes TableLabel(const std::string& label) {
+    Bytes b;
+    Append(b, label);
+    b.resize(ods::kCdTableLabelTextLength + 8, 0);
+    return Wsig(SIG_CD_TABLELABEL, b);
+}
 inline Bytes ImageSegment(const std::string& data) {
     Bytes b;
     Put16(b, static_cast<unsigned>(data.size()));
@@ -65,13 +80,20 @@ inline Bytes ImageSegment(const std::string& data) {
     if (data.size() & 1) b.push_back(0);
     return Lsig(SIG_CD_IMAGESEGMENT, b);
 }
-inline Bytes HotspotBegin(WORD type, unsigned long flags, const std::string& data) {
+// `after`: what the record holds past its data, as a signed hotspot holds its signature.
+inline Bytes HotspotBegin(WORD type, unsigned long flags, const std::string& data, const std::string& after = "") {
     Bytes b;
     Put16(b, type);
     Put32(b, flags);
     Put16(b, static_cast<unsigned>(data.size()));
     Append(b, data);
+    Append(b, after);
     return Wsig(SIG_CD_V4HOTSPOTBEGIN, b);
+}
+inline Bytes Text(const std::string& run) {
+    Bytes b(4, 0);  // the FONTID
+    Append(b, run);
+    return Wsig(SIG_CD_TEXT, b);
 }
 inline Bytes HotspotEnd() { return Bsig(SIG_CD_V4HOTSPOTEND, {}); }
 inline Bytes UrlBegin(const std::string& url) {

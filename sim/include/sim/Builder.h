@@ -13,6 +13,13 @@
 
 namespace sim {
 
+// Whether RichText::Picture stores a PNG the Notes 9 way (the default) or, as the C API
+// reference documents CDIMAGEHEADER, typed CDIMAGETYPE_PNG with its length. Notes 9 and later
+// write a pasted PNG the first way (domino-jnx, RichTextUtil.writeImageRecords: "R9 introduced
+// PNG rendering support, but for the type they use BMP"); which way a DXL import of <png>
+// takes is not documented, so both are kept.
+void SetPngStoredAsNotes9(bool notes9);
+
 // A doclink's target (NOTELINK): the database's replica ID, the view's and the note's UNIDs.
 struct NoteLink {
     TIMEDATE replicaId{};
@@ -28,11 +35,16 @@ public:
     RichText& Record(const Bytes& cdRecord);                      // a whole record, header included
 
     // A GIF, JPEG, BMP or PNG file (CDIMAGETYPE_xxx) shown `width` by `height` pixels:
-    // CDGRAPHIC, CDIMAGEHEADER, then the file in CDIMAGESEGMENTs.
+    // CDGRAPHIC, CDIMAGEHEADER, then the file in CDIMAGESEGMENTs. A PNG is stored as Notes 9
+    // and later store it (SetPngStoredAsNotes9): its CDIMAGEHEADER typed BMP with no length
+    // and no segments, then a CDIMAGEHEADER2 with its real type, length and segments.
     RichText& Picture(WORD imageType, const Bytes& file, WORD width, WORD height);
     // A Notes bitmap as its stored records (CDBITMAPHEADER, CDBITMAPSEGMENTs, CDCOLORTABLE...),
     // after a CDGRAPHIC unless `records` begins with one.
     RichText& NotesBitmap(const std::vector<Bytes>& records, WORD width, WORD height);
+    // A picture from the image resource `lmbcsName` of the database: CDGRAPHIC, then the
+    // CDRESOURCE (signature HREF) naming it.
+    RichText& ImageResource(const std::string& lmbcsName, WORD width, WORD height);
     // A URL link around `utf8Text`: V4 hotspot of type HOTLINK holding the URL.
     RichText& UrlLink(const std::string& url, const std::string& utf8Text);
     // A doclink as the editor stores it: CDLINK2 with the index of its NOTELINK in the note's
