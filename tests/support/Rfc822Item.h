@@ -17,6 +17,7 @@ inline constexpr DWORD kRfc822Address = 0x00, kRfc822Date = 0x01, kRfc822Text = 
 
 inline sim::Bytes Rfc822Value(DWORD flags, const sim::Bytes& native, const std::string& name, const std::string& body) {
     sim::Bytes v(14);
+    v.reserve(14 + native.size() + name.size() + 2 + body.size());
     notesbytes::PutU16(v.data(), 0, 14);
     notesbytes::PutU32(v.data(), 2, flags);
     notesbytes::PutU16(v.data(), 6, static_cast<WORD>(native.size()));

@@ -30,13 +30,13 @@ stand-in clean
 end'
 check() {
   expect_eq "archive tree" "" "$(archive_tree)"
-  expect_eq "documents left" "view 2294 (\$All) 2322 2310 2318 2330 2298 2306
+  expect_eq "documents left" "view 2294 (\$All) 2322 2310 2330 2298 2318 2306
 document 2298 Attachment
 view 2302 (\$Inbox) 2298 2306
 document 2306 Multipart Mixed
-document 2310 HTML inline
+document 2310 MIME test 1
 view 2314 Projects 2310 2318
-document 2318 Attachment application
+document 2318 Attachment
 document 2322 In One Ear
 view 2326 Projects\\2004 2322
 document 2330 test Sun, 14 Oct 2012 16:09:01 -0700
