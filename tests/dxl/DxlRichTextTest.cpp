@@ -103,6 +103,19 @@ TEST(DxlRichText, MalformedContentIsRefused) {
     }
 }
 
+// Tables nested 100,000 deep are refused by name; they never exhaust the reader's stack.
+TEST(DxlRichText, NestingDeeperThanNotesLaysOutIsRefused) {
+    std::string body = "<richtext>";
+    for (int i = 0; i < 100000; ++i) body += "<table><tablerow><tablecell>";
+    body += "<par>deep</par>";
+    for (int i = 0; i < 100000; ++i) body += "</tablecell></tablerow></table>";
+    body += "</richtext>";
+    Database db;
+    std::string error;
+    EXPECT_FALSE(ParseDatabase(Document(body), db, error));
+    EXPECT_NE(error.find("rich text nested more than 1000 elements deep"), std::string::npos) << error;
+}
+
 // Design notes from a real database: the rich text of their bodies, read as a document's.
 TEST(DxlRichText, RealBodiesGiveTheirTablesAndPictures) {
     const fs::path dir = fs::path(STOWLINE_DATA_DIR) / "dxl-richtext/domino-jnx";
