@@ -11,6 +11,7 @@
 #include "export/RunExport.h"
 #include "notes/BorrowedDatabase.h"
 #include "notes/CommandAborted.h"
+#include "notes/DesignCatalog.h"
 #include "notes/FieldReadError.h"
 #include "notes/NotesDatabase.h"
 #include "notes/ViewCollection.h"
@@ -85,16 +86,14 @@ bool IsBelow(const std::string& name, const std::string& title) {
 // counts as such a folder: FolderDelete would take it unseen.
 std::string SubfolderKeepingMail(const std::string& title, const ExportJob& job, const ViewCollection& shown) {
     const DBHANDLE viewFile = shown.viewFile != 0 ? shown.viewFile : shown.database;
-    std::vector<std::string> names;
-    {
-        NotesDatabase database;
-        BorrowedDatabase borrowed(database, viewFile);
-        if (!database.GetViewNames(names, "", false)) return title + "\\...";
-    }
-    for (const std::string& name : names) {
+    DesignList list;
+    if (!FetchDesign(viewFile, NOTE_CLASS_VIEW, list) || !list.complete) return title + "\\...";
+    for (const DesignEntry& entry : list.entries) {
+        const std::string name = entry.GetName();
         if (!IsBelow(name, title)) continue;
+        // By its note: another folder may answer to the same name in another case.
         ViewCollection sub;
-        if (!sub.Open(viewFile, shown.database, name)) return name;
+        if (!sub.OpenById(viewFile, shown.database, entry.noteId)) return name;
         bool unarchived = false;
         const bool read = sub.ForEachCurrentNote([&](NOTEID id) {
             if (!job.ArchivedNotes.Contains(id)) unarchived = true;

@@ -424,6 +424,22 @@ TEST_F(ArchiveViewFolderTest, SubfoldersGoOnlyWhenArchivedToo) {
     }
 }
 
+// Two subfolders whose names differ only in case are two folders: each is read by its own
+// note, so the one that holds a document the command did not archive keeps everything.
+TEST_F(ArchiveViewFolderTest, SubfoldersOfOneNameInTwoCasesAreEachRead) {
+    Settings({true, false, true, false});
+    ClientWindow();
+    const NOTEID office = sim::AddFolder(*db, "Office").Entries({Mail("Alpha")}).Id();
+    const NOTEID archived = sim::AddFolder(*db, "Office\\Sub").Entries({Mail("Beta")}).Id();
+    const NOTEID keep = Mail("Keep");
+    const NOTEID other = sim::AddFolder(*db, "office\\sub").Entries({keep}).Id();
+
+    Pick(1, office);
+
+    for (const NOTEID folder : {office, archived, other}) EXPECT_TRUE(ViewExists(folder)) << folder;
+    EXPECT_FALSE(Deleted(keep));
+}
+
 // Removal goes by the note the client named, never by title: another folder that answers to
 // the same name (another case, found first) stays, whatever else it holds.
 TEST_F(ArchiveViewFolderTest, OnlyTheNamedFolderIsRemoved) {
