@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -16,6 +18,7 @@
 #include "addin/DTMenuProc.h"
 #include "platform/Platform.h"
 #include "platform/posix/PosixUi.h"
+#include "sim/Builder.h"
 #include "sim/Engine.h"
 #include "sim/Faults.h"
 #include "sim/Lmbcs.h"
@@ -94,6 +97,23 @@ std::size_t DocumentsToArchive(const sim::Database& db, NOTEID shown, std::size_
     return total;
 }
 
+bool IsAllView(const std::string& name) {
+    static const std::string all = "($all)";
+    return name.size() == all.size() && std::equal(name.begin(), name.end(), all.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == b;
+           });
+}
+
+// Every document, in note-ID order, those a mailbox builds when they are opened included.
+std::vector<NOTEID> AllDocuments(const sim::Database& db) {
+    std::set<NOTEID> ids;
+    for (const auto& [id, note] : db.notes)
+        if (!note.deleted && note.noteClass == NOTE_CLASS_DOCUMENT) ids.insert(id);
+    if (db.source)
+        for (NOTEID id : db.source->Ids()) ids.insert(id);
+    return {ids.begin(), ids.end()};
+}
+
 std::set<NOTEID> LiveDocuments(const sim::Database& db) {
     std::set<NOTEID> ids;
     for (const auto& [id, note] : db.notes)
@@ -138,7 +158,16 @@ void AddArchiveOptions(CLI::App& sub, ArchiveRequest& r, bool withSelection) {
                    "files) opened in place, read-only")
         ->required()
         ->check(CLI::ExistingPath);
-    sub.add_option("--view", r.view, "Title or alias of the view or folder the client shows")->required();
+    CLI::Option* view = sub.add_option("--view", r.view,
+                                       "Title or alias of the view or folder the client shows; '($All)' in a "
+                                       "database without such a view shows every document");
+    CLI::Option* viewId =
+        sub.add_option("--view-id", r.viewId, "Or the note ID in hex (as `ls` prints it) of the view or folder shown");
+    view->excludes(viewId);
+    viewId->excludes(view);
+    sub.callback([view, viewId]() {
+        if (view->count() == 0 && viewId->count() == 0) throw CLI::RequiredError("--view or --view-id");
+    });
     if (withSelection)
         sub.add_option("--select", r.select,
                        "Selected documents: note IDs in hex (as `ls` prints them), comma-separated")
@@ -192,13 +221,28 @@ int RunArchive(const ArchiveRequest& r, int item) {
     sim::Database* db = OpenDatabase(command, r.dbFile, std::cerr);
     if (!db) return 1;
 
-    // What the client window shows, found as the client finds it.
+    // What the client window shows, found as the client finds it: by name, or by its note ID
+    // (a view without a title has no name to find it by).
     DBHANDLE handle = sim::ClientDbHandle(*db);
     NOTEID viewNote = 0;
-    if (NIFFindDesignNote(handle, sim::Utf8ToLmbcs(r.view).c_str(), NOTE_CLASS_VIEW, &viewNote) != 0) {
-        std::cerr << "stowline " << command << ": no view or folder named '" << r.view << "'\n";
-        sim::ReleaseClientHandle(handle);
-        return 1;
+    NOTEID madeAll = 0;  // the ($All) shown for a database that has none; not saved
+    if (!r.viewId.empty()) {
+        const auto found = ParseNoteId(r.viewId, viewNote) ? db->notes.find(viewNote) : db->notes.end();
+        if (found == db->notes.end() || found->second.deleted || !(found->second.noteClass & NOTE_CLASS_VIEW)) {
+            std::cerr << "stowline " << command << ": '" << r.viewId
+                      << "' is not the note ID in hex of a view or folder of the database\n";
+            sim::ReleaseClientHandle(handle);
+            return 1;
+        }
+    } else if (NIFFindDesignNote(handle, sim::Utf8ToLmbcs(r.view).c_str(), NOTE_CLASS_VIEW, &viewNote) != 0) {
+        if (!IsAllView(r.view)) {
+            std::cerr << "stowline " << command << ": no view or folder named '" << r.view << "'\n";
+            sim::ReleaseClientHandle(handle);
+            return 1;
+        }
+        // Every mail database has ($All), every document in it; a database file made of
+        // exported documents may have no view at all. The client is shown one for the run.
+        madeAll = viewNote = sim::AddView(*db, "($All)").Entries(AllDocuments(*db)).Id();
     }
     std::vector<NOTEID> selection;
     for (const auto& text : Split(r.select)) {
@@ -216,7 +260,7 @@ int RunArchive(const ArchiveRequest& r, int item) {
     sim::SetNoteOpenPace(r.pace);
     platform::posix::AddTopWindow("NOTES", kClientWindow);
     const std::set<NOTEID> before = LiveDocuments(*db);
-    const std::map<NOTEID, std::size_t> views = Views(*db);
+    std::map<NOTEID, std::size_t> views = Views(*db);
 
     Progress shown;
     shown.total = DocumentsToArchive(*db, viewNote, selection.size(), item);
@@ -259,6 +303,11 @@ int RunArchive(const ArchiveRequest& r, int item) {
 
     if (idTable) sim::ReleaseClientHandle(idTable);
     sim::ReleaseClientHandle(handle);
+    if (madeAll) {
+        db->notes.erase(madeAll);
+        db->collections.erase(madeAll);
+        views.erase(madeAll);
+    }
 
     int status = 0;
     if (r.dryRun) {

@@ -14,6 +14,7 @@ namespace stowline::cli {
 struct ArchiveRequest {
     std::string dbFile;
     std::string view;                  // title or alias, UTF-8
+    std::string viewId;                // or the view's note ID in hex, as `stowline ls` prints it
     std::vector<std::string> select;   // note IDs in hex, as `stowline ls` prints them
     std::vector<std::string> answers;  // "ok" or "cancel", for the questions in order
     bool dryRun = false;

@@ -5,13 +5,14 @@
 //       folder (default: the Inbox), and saves it as a snapshot the Windows stand-in can load.
 //       Bodies are stored as the rich text made of their MIME parts: the Windows stand-in has no
 //       MIME reader to convert them when a note is opened.
-//   notes-mailbox desktop OUT.snapshot MAIL.snapshot NAME FOLDER SAME_ID_AS
+//   notes-mailbox desktop OUT.snapshot MAIL.snapshot NAME FOLDER
 //       builds the user's desktop file for that mailbox: one private folder NAME listing the
-//       documents of the mailbox's folder FOLDER, under the note ID that the mailbox's folder
-//       SAME_ID_AS has in its own file (note IDs of two files may coincide).
+//       documents of the mailbox's folder FOLDER, under a note ID that no note of the mailbox
+//       has, so that nothing read by that ID in the wrong file can be taken for it.
 //   notes-mailbox list FILE.snapshot
 //       prints the live documents (note ID and subject) and every view and folder with its
 //       entries, in note-ID order, for tests to compare.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -74,13 +75,13 @@ int Desktop(char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    const NOTEID source = FolderId(mail, argv[5]), sameId = FolderId(mail, argv[6]);
-    if (!source || !sameId) {
-        std::fprintf(stderr, "no folder %s or %s in %s\n", argv[5], argv[6], argv[3]);
+    const NOTEID source = FolderId(mail, argv[5]);
+    if (!source) {
+        std::fprintf(stderr, "no folder %s in %s\n", argv[5], argv[3]);
         return 1;
     }
     sim::Database& desktop = sim::CreateDatabase("desktop8.ndk");
-    desktop.nextNoteId = sameId;
+    desktop.nextNoteId = std::max(mail.nextNoteId, mail.notes.empty() ? NOTEID{0} : mail.notes.rbegin()->first + 4);
     std::vector<NOTEID> entries;
     if (auto it = mail.collections.find(source); it != mail.collections.end())
         entries.assign(it->second.begin(), it->second.end());
@@ -119,10 +120,10 @@ int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "build" && argc >= 3) return Build(argc, argv);
     if (command == "list" && argc == 3) return List(argv[2]);
-    if (command == "desktop" && argc == 7) return Desktop(argv);
+    if (command == "desktop" && argc == 6) return Desktop(argv);
     std::fprintf(stderr,
                  "usage: notes-mailbox build OUT.snapshot [--folder NAME] MAIL...\n"
-                 "       notes-mailbox desktop OUT.snapshot MAIL.snapshot NAME FOLDER SAME_ID_AS\n"
+                 "       notes-mailbox desktop OUT.snapshot MAIL.snapshot NAME FOLDER\n"
                  "       notes-mailbox list FILE.snapshot\n");
     return 2;
 }

@@ -326,6 +326,9 @@ static_assert(sizeof(BOOL) == 4 && sizeof(DHANDLE) == 4, "32-bit");
 #define OPEN_NOOBJECTS 0x0008
 // NSFNoteOpenExt only (a DWORD): keep MIME parts as TYPE_MIME_PART instead of converting them.
 #define OPEN_RAW_MIME_PART 0x02000000UL
+// NSFNoteOpenExt only: keep TYPE_RFC822_TEXT items as they are instead of converting them to
+// TYPE_TEXT/TYPE_TIME (nsfnote.h).
+#define OPEN_RAW_RFC822_TEXT 0x01000000UL
 // NSFNoteDecrypt: decrypt the attachments in the open note, so that no key is needed to extract them.
 #define DECRYPT_ATTACHMENTS_IN_PLACE 0x0001
 // ---- MIME parts (mimeods.h; Data-MIME_PART.md, MIMEGetEntityPartFlags.md) ----

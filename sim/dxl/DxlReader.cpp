@@ -380,7 +380,25 @@ public:
     }
 
 private:
+    // Elements are read by recursion, one level of it per level of nesting: rich text nested
+    // deeper than Notes lays out is refused before it could exhaust the stack.
+    static constexpr int kDeepest = 1000;
+    class Nesting {
+    public:
+        explicit Nesting(RichTextReader& reader) : depth_(++reader.depth_) {
+            if (depth_ > kDeepest)
+                Fail(reader.where_ + ": rich text nested more than " + std::to_string(kDeepest) + " elements deep");
+        }
+        ~Nesting() { --depth_; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+
+    private:
+        int& depth_;
+    };
+
     void Block(const xmlNode* node) {
+        const Nesting nesting(*this);
         for (const xmlNode* c = node->children; c; c = c->next) {
             if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) {
                 const std::string text = (const char*)c->content;
@@ -399,6 +417,7 @@ private:
         }
     }
     void Inline(const xmlNode* node, FONTID font) {
+        const Nesting nesting(*this);
         for (const xmlNode* c = node->children; c; c = c->next) {
             if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) {
                 const std::string run = WithoutLayout((const char*)c->content);
@@ -582,6 +601,7 @@ private:
     std::vector<NoteLink>* links_;
     const std::set<std::string>& files_;
     std::string where_;
+    int depth_ = 0;  // elements being read, one inside the other
     RichText text_;
 };
 

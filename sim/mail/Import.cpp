@@ -47,6 +47,11 @@ ImportSummary Import(Database& db, const std::vector<std::filesystem::path>& mai
                 return;
             }
             ++read;
+            if (std::optional<std::string> tooLong = detail::ListsTooLong(*mail)) {
+                ++summary.skipped;
+                summary.problems.push_back(box.Source(location) + ": not imported: " + *tooLong);
+                return;
+            }
             std::string digest = detail::Digest(bytes);
             std::optional<UNID> unid = filing.Choose(mail->messageId, bytes);
             if (!unid) {

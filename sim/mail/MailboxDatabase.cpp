@@ -91,6 +91,10 @@ public:
             error = box_->Source(listed->location) + ": holds no mail message any more";
             return false;
         }
+        if (std::optional<std::string> tooLong = detail::ListsTooLong(*mail)) {
+            error = box_->Source(listed->location) + ": cannot be opened: " + *tooLong;
+            return false;
+        }
         parsed.mail = std::move(*mail);
         parsed.unid = *unid;
         return true;

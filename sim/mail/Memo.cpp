@@ -31,12 +31,29 @@ Item BodyItem(const MimePart& part) {
 
 }  // namespace
 
+std::optional<std::string> ListsTooLong(const MailMessage& mail) {
+    constexpr size_t kMost = 0xFFFF;  // LIST.ListEntries and each entry's length are WORDs
+    const struct {
+        const char* field;
+        const std::vector<std::string>& entries;
+    } lists[] = {{"To", mail.sendTo}, {"Cc", mail.copyTo}, {"Bcc", mail.blindCopyTo}};
+    for (const auto& list : lists) {
+        if (list.entries.size() > kMost)
+            return std::string(list.field) + " names " + std::to_string(list.entries.size()) +
+                   " addresses, more than the 65,535 a Notes text list holds";
+        for (const std::string& entry : list.entries)
+            if (const size_t length = Utf8ToLmbcs(entry).size(); length > kMost)
+                return std::string(list.field) + " holds an address of " + std::to_string(length) +
+                       " bytes, longer than the 65,535 a Notes text list entry holds";
+    }
+    return std::nullopt;
+}
+
 int64_t MailSortDate(const MailMessage& mail) {
     return SortDate(Seconds(mail.postedDate), Seconds(mail.deliveredDate));
 }
 
-void BuildMemo(DocumentBuilder& doc, MailMessage&& mail, const UNID& unid, const std::string& digest,
-               bool richText) {
+void BuildMemo(DocumentBuilder& doc, MailMessage&& mail, const UNID& unid, const std::string& digest, bool richText) {
     doc.Unid(unid);
     doc.Text("Form", "Memo");
     doc.Text("From", mail.from, kNameFlags);

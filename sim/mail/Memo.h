@@ -2,6 +2,7 @@
 // MIME parts (or the rich text made of them) and $FILE attachments.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "sim/Builder.h"
@@ -17,6 +18,11 @@ inline constexpr const char* kDigestItem = "$MailDigest";
 // is stored converted, when its parts can be.
 void BuildMemo(DocumentBuilder& doc, MailMessage&& mail, const UNID& unid, const std::string& digest,
                bool richText = false);
+
+// Why the message's address lists do not fit the text lists they are stored as (a list counts
+// its entries in a WORD, and each entry's length in another), or nothing when they fit. Such a
+// message is refused rather than stored with counts that wrapped round.
+std::optional<std::string> ListsTooLong(const MailMessage& mail);
 
 // The sort date of a message (seconds since 1970): the date it shows, else when it arrived.
 int64_t MailSortDate(const MailMessage& mail);

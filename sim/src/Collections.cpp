@@ -211,7 +211,9 @@ NOTESAPI_FN STATUS LNPUBLIC NIFCloseCollection(HCOLLECTION hCollection) {
     return NOERROR;
 }
 
-// hFolderDB may be 0 or the data database itself.
+// hFolderDB may be 0 or the data database itself. "This function deletes the given folder.
+// Subfolders within this folder are also deleted" (HCL C API reference, FolderDelete): every
+// folder named by the folder's name, a backslash and more goes with it.
 NOTESAPI_FN STATUS LNPUBLIC FolderDelete(DBHANDLE hDataDB, DBHANDLE hFolderDB, NOTEID FolderNoteID, DWORD dwFlags) {
     SIM_ENTER_STATUS(FolderDelete);
     HandleEntry* e = Lookup(hDataDB, Kind::Database, "FolderDelete");
@@ -226,6 +228,21 @@ NOTESAPI_FN STATUS LNPUBLIC FolderDelete(DBHANDLE hDataDB, DBHANDLE hFolderDB, N
     if (!folder) return ERR_INVALID_NOTE;
     if (folder->deleted) return ERR_NOTE_DELETED;
     if (!(folder->noteClass & NOTE_CLASS_VIEW) || !IsFolderNote(*folder)) return ERR_SIM_NOT_A_VIEW;
+    const std::vector<std::string> names = DesignNames(*folder);
+    std::vector<NOTEID> subfolders;
+    for (const auto& [id, note] : e->db->notes) {
+        if (id == FolderNoteID || note.deleted || !(note.noteClass & NOTE_CLASS_VIEW) || !IsFolderNote(note)) continue;
+        for (const std::string& sub : DesignNames(note)) {
+            const bool below = std::any_of(names.begin(), names.end(), [&sub](const std::string& name) {
+                return sub.size() > name.size() + 1 && sub[name.size()] == '\\' &&
+                       NamesEqual(sub.substr(0, name.size()), name);
+            });
+            if (!below) continue;
+            subfolders.push_back(id);
+            break;
+        }
+    }
     DeleteNote(*e->db, FolderNoteID);
+    for (NOTEID id : subfolders) DeleteNote(*e->db, id);
     return NOERROR;
 }

@@ -19,8 +19,8 @@ bool ConvertMimeBody(Note& note);
 // content of a part kept in a file left out (no text is made of such a part).
 std::string MimeEntityText(const std::vector<MimePart>& parts);
 
-// The body paragraphs of a MIME entity's text (UTF-8), or nothing when it holds no entity.
-// Built with GMime where the engine has it; elsewhere nothing.
-std::optional<std::vector<std::string>> EntityParagraphs(std::string_view entity, bool preferHtml);
+// The body paragraphs of a MIME entity's text (UTF-8), or nothing when it holds no entity or
+// cannot be read whole. Built with GMime where the engine has it; elsewhere nothing.
+std::optional<std::vector<std::string>> EntityParagraphs(std::string_view entity, MimeAlternative alternative);
 
 }  // namespace sim::detail

@@ -47,15 +47,17 @@ std::optional<MimePart> DecodeMimePart(const Bytes& value) {
 
 #if !SIM_HAS_GMIME
 // Without GMime the engine reads no MIME entity: such a Body stays TYPE_MIME_PART.
-std::optional<std::vector<std::string>> detail::EntityParagraphs(std::string_view, bool) { return std::nullopt; }
+std::optional<std::vector<std::string>> detail::EntityParagraphs(std::string_view, MimeAlternative) {
+    return std::nullopt;
+}
 #endif
 
 std::optional<std::vector<std::string>> MimeBodyParagraphs(const std::vector<MimePart>& parts) {
-    return EntityParagraphs(MimeEntityText(parts), State().mimeAlternativeHtml);
+    return EntityParagraphs(MimeEntityText(parts), State().mimeAlternative);
 }
 
 void SetMimeConversionKeepsParts(bool keep) { State().mimeKeepsParts = keep; }
-void SetMimeAlternativePrefersHtml(bool html) { State().mimeAlternativeHtml = html; }
+void SetMimeAlternative(MimeAlternative choice) { State().mimeAlternative = choice; }
 
 std::string detail::MimeEntityText(const std::vector<MimePart>& parts) {
     std::string text;

@@ -7,6 +7,7 @@
 #include "Calls.h"
 #include "EventLog.h"
 #include "MimeConversion.h"
+#include "Rfc822Text.h"
 #include "State.h"
 #include "sim/Builder.h"
 #include "sim/Engine.h"
@@ -158,6 +159,7 @@ STATUS OpenNoteAs(const char* function, DBHANDLE hDB, NOTEID NoteID, DWORD OpenF
     // "Without OPEN_RAW_MIME_PART, MIME parts are converted to TYPE_COMPOSITE when the note is
     // opened" (NSFNoteOpenExt, OPEN_xxx); a Body that cannot be converted stays as it is stored.
     if (!(OpenFlags & OPEN_RAW_MIME_PART)) ConvertMimeBody(open->copy);
+    if (!(OpenFlags & OPEN_RAW_RFC822_TEXT)) ConvertRfc822Items(open->copy);
     if (!open->copy.sealKey.empty())
         for (Item& item : open->copy.items)
             if (item.flags & ITEM_SEAL) Scramble(item.value);
@@ -179,7 +181,8 @@ STATUS OpenNoteAs(const char* function, DBHANDLE hDB, NOTEID NoteID, DWORD OpenF
 }  // namespace
 
 // NSFNoteOpen's flags are a WORD (nsfnote.h; HCL C API reference, NSFNoteOpen): it cannot carry
-// OPEN_RAW_MIME_PART (0x02000000, for NSFNoteOpenExt's DWORD flags), so it always converts.
+// OPEN_RAW_MIME_PART (0x02000000) or OPEN_RAW_RFC822_TEXT (0x01000000), for NSFNoteOpenExt's
+// DWORD flags, so it always converts.
 NOTESAPI_FN STATUS LNPUBLIC NSFNoteOpen(DBHANDLE hDB, NOTEID NoteID, WORD OpenFlags, NOTEHANDLE* rethNote) {
     SIM_ENTER_STATUS(NSFNoteOpen, NoteID);
     return OpenNoteAs("NSFNoteOpen", hDB, NoteID, OpenFlags, rethNote);

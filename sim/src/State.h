@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/Mime.h"
 #include "sim/Model.h"
 
 namespace sim::detail {
@@ -64,17 +65,18 @@ struct EngineState {
     std::set<std::string> keys;  // lower case
     bool sealedWithAes = false;  // sealed notes use keys an ENCRYPTION_KEY cannot describe
     DWORD batchSize = 4096;
-    STATUS compositeWalkEnd = NOERROR;  // EnumCompositeBuffer's success return
-    bool mimeKeepsParts = false;        // a converted note keeps its MIME parts too
-    bool mimeAlternativeHtml = false;   // multipart/alternative gives its HTML part
-    unsigned entryReads = 0;            // NIFReadEntries calls served
-    unsigned emptyReadWithMore = 0;     // the call that brings nothing while it signals more
-    unsigned indexUpdateRead = 0;       // the call before which open collections' indexes are updated
-    bool indexUpdateFromThenOn = false; // ... and before every later call
+    STATUS compositeWalkEnd = NOERROR;   // EnumCompositeBuffer's success return
+    bool mimeKeepsParts = false;         // a converted note keeps its MIME parts too
+    unsigned entryReads = 0;             // NIFReadEntries calls served
+    unsigned emptyReadWithMore = 0;      // the call that brings nothing while it signals more
+    unsigned indexUpdateRead = 0;        // the call before which open collections' indexes are updated
+    bool indexUpdateFromThenOn = false;  // ... and before every later call
     unsigned notePaceMs = 0;
-    unsigned nativeCodePage = 1252;  // OSTranslate's native code page (Linux build)
+    unsigned nativeCodePage = 1252;    // OSTranslate's native code page (Linux build)
     bool maxWordInLengthToNul = true;  // OSTranslate's InLength MAXWORD: up to the terminator
     DWORD nextCategory = 1;
+    // The version of multipart/alternative a conversion gives.
+    MimeAlternative mimeAlternative = MimeAlternative::LastShown;
 };
 
 EngineState& State();

@@ -1,6 +1,7 @@
 #include "addin/ArchiveViewFolder.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "export/RunExport.h"
 #include "notes/BorrowedDatabase.h"
 #include "notes/CommandAborted.h"
+#include "notes/DesignCatalog.h"
 #include "notes/FieldReadError.h"
 #include "notes/NotesDatabase.h"
 #include "notes/ViewCollection.h"
@@ -61,6 +63,45 @@ void RefreshClient(const ArchiveSettings& settings) {
 constexpr const char* kNotRemovedText =
     "The view/folder was not removed, because not all of its documents could be archived.";
 constexpr const char* kViewNotRemovedText = "A view is never removed; only its documents were archived.";
+constexpr const char* kPrivateViewText =
+    "This view/folder is kept in your desktop file, not in the database, and Notes reads a view's "
+    "documents only from the file that holds the view. Nothing was archived; select its documents "
+    "and use Archive Selected instead.";
+
+bool SameLetters(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// The folders FolderDelete removes with the folder: those whose names continue its title with
+// a backslash. Notes compares design names without regard to case, so any case is taken here.
+bool IsBelow(const std::string& name, const std::string& title) {
+    return name.size() > title.size() + 1 && name[title.size()] == '\\' &&
+           SameLetters(name.substr(0, title.size()), title);
+}
+
+// The first folder below `title` that still lists a document this command did not archive, or
+// that cannot be read in full ("" when there is none). A subfolder the catalog cannot list
+// counts as such a folder: FolderDelete would take it unseen.
+std::string SubfolderKeepingMail(const std::string& title, const ExportJob& job, const ViewCollection& shown) {
+    const DBHANDLE viewFile = shown.viewFile != 0 ? shown.viewFile : shown.database;
+    DesignList list;
+    if (!FetchDesign(viewFile, NOTE_CLASS_VIEW, list) || !list.complete) return title + "\\...";
+    for (const DesignEntry& entry : list.entries) {
+        const std::string name = entry.GetName();
+        if (!IsBelow(name, title)) continue;
+        // By its note: another folder may answer to the same name in another case.
+        ViewCollection sub;
+        if (!sub.OpenById(viewFile, shown.database, entry.noteId)) return name;
+        bool unarchived = false;
+        const bool read = sub.ForEachCurrentNote([&](NOTEID id) {
+            if (!job.ArchivedNotes.Contains(id)) unarchived = true;
+        });
+        if (!read || unarchived) return name;
+    }
+    return {};
+}
 
 // Removes the folder the client shows, the note it named and no other, unless it is a system
 // folder, a view, or its archive is not complete: a folder whose documents did not all reach
@@ -88,10 +129,18 @@ void RemoveArchivedFolder(const std::string& title, const ExportJob& job, ViewCo
         const bool read = shown.ForEachCurrentNote([&](NOTEID id) {
             if (!job.ArchivedNotes.Contains(id)) unarchived = true;
         });
-        if (!read || unarchived)
+        if (!read || unarchived) {
             ShowAppMessage(kNotRemovedText);
-        else
-            shown.DeleteFolder();  // a failure is not shown
+            return;
+        }
+        // FolderDelete removes the subfolders too: each must hold only what this command archived.
+        const std::string keeping = SubfolderKeepingMail(title, job, shown);
+        if (!keeping.empty()) {
+            ShowAppMessage("The view/folder was not removed, because its subfolder " + keeping +
+                           ", which Notes would remove with it, holds documents that were not archived.");
+            return;
+        }
+        shown.DeleteFolder();  // a failure is not shown
     }
 }
 
@@ -101,6 +150,13 @@ void ArchiveViewFolder(const void* commandBlock) {
     const ArchiveSettings* settings = TheSettings();
     if (!settings) return;
     const CommandBlockFields client = ReadCommandBlock(commandBlock);
+
+    // A private view or folder lives in the desktop file, and a collection's view and documents
+    // come from one database (NIFOpenCollection): its entries cannot be read over the mail file.
+    if (client.viewFile != client.database) {
+        ShowAppMessage(kPrivateViewText);
+        return;
+    }
 
     ExportJob job;
     AddStandardExcludedFolders(job.ExcludedFolders);

@@ -17,8 +17,7 @@ const std::string kNotRemoved =
     "box Stowline | The view/folder was not removed, because not all of its documents could be "
     "archived. | 0x00";
 
-const std::string kViewNotRemoved =
-    "box Stowline | A view is never removed; only its documents were archived. | 0x00";
+const std::string kViewNotRemoved = "box Stowline | A view is never removed; only its documents were archived. | 0x00";
 
 class ArchiveViewFolderTest : public CommandTest {};
 
@@ -245,7 +244,7 @@ TEST_F(ArchiveViewFolderTest, QuestionsRemovalAndKeys) {
         const NOTEID a = Mail("Alpha"), b = Mail("Beta");
         const NOTEID shown =
             (c.folder ? sim::AddFolder(*db, "Office") : sim::AddView(*db, "Office")).Entries({a, b}).Id();
-        const NOTEID sibling = sim::AddFolder(*db, "Office\\Sub").Entries({}).Id();
+        const NOTEID sub = sim::AddFolder(*db, "Office\\Sub").Entries({}).Id();
         platform::posix::ScriptBoxAnswers(c.answers);
 
         Pick(1, shown);
@@ -256,7 +255,7 @@ TEST_F(ArchiveViewFolderTest, QuestionsRemovalAndKeys) {
         EXPECT_EQ(Deleted(a), c.deleted);
         EXPECT_EQ(Deleted(b), c.deleted);
         EXPECT_EQ(!ViewExists(shown), c.removed);
-        EXPECT_TRUE(ViewExists(sibling)) << "only the exact title is removed";
+        EXPECT_EQ(!ViewExists(sub), c.removed) << "an empty subfolder goes with its folder";
     }
 }
 
@@ -353,28 +352,92 @@ TEST_F(ArchiveViewFolderTest, UnopenableViewNoteEndsTheCommand) {
 
 namespace {
 
-// A private folder kept in the desktop file, whose note ID names a shared folder of the mail
-// database too: the command archives and removes the private one, reading its title, kind and
-// documents there, and leaves the shared one and its mail alone.
-TEST_F(ArchiveViewFolderTest, PrivateFolderFromTheDesktopFile) {
+// A private folder kept in the desktop file: a collection's view and documents come from one
+// database, so its documents cannot be read over the mail file. The command says so and
+// touches nothing, not even the shared folder that happens to have the same note ID.
+TEST_F(ArchiveViewFolderTest, PrivateFolderFromTheDesktopFileIsRefused) {
     Settings({true, false, true, false});
     ClientWindow();
     const NOTEID mine1 = Mail("Mine one"), mine2 = Mail("Mine two"), other = Mail("Other");
     const NOTEID shared = sim::AddFolder(*db, "Shared").Entries({other}).Id();
     Desktop(shared);
     const NOTEID priv = sim::AddFolder(*desktop, "Private").Entries({mine1, mine2}).Id();
-    sim::AddFolder(*desktop, "Private\\Sub").Entries({});
     ASSERT_EQ(priv, shared);
 
     Pick(1, priv, {}, desktopHandle);
 
-    EXPECT_EQ(Pages(), (std::set<std::string>{"Private/Mine one.htm", "Private/Mine two.htm"}));
-    EXPECT_TRUE(Deleted(mine1));
-    EXPECT_TRUE(Deleted(mine2));
-    EXPECT_FALSE(Deleted(other));
-    EXPECT_TRUE(ViewExists(shared)) << "the mail database's folder of that note ID stays";
-    EXPECT_TRUE(desktop->FindNote(priv)->deleted) << "the private folder is the one removed";
-    EXPECT_EQ(Trace(), Join({{"find found", "front"}, kEscape}));
+    EXPECT_EQ(Trace(), (std::vector<std::string>{
+                           "box Stowline | This view/folder is kept in your desktop file, not in the database, and "
+                           "Notes reads a view's documents only from the file that holds the view. Nothing was "
+                           "archived; select its documents and use Archive Selected instead. | 0x00"}));
+    EXPECT_EQ(Pages(), std::set<std::string>{});
+    for (const NOTEID kept : {mine1, mine2, other}) EXPECT_FALSE(Deleted(kept));
+    EXPECT_TRUE(ViewExists(shared));
+    EXPECT_FALSE(desktop->FindNote(priv)->deleted);
+}
+
+// FolderDelete takes the subfolders along. The folder is removed with them only when each
+// holds nothing but what the command archived; a subfolder that gained a document during the
+// run, or whose name differs from the folder's only in case, keeps everything in place.
+TEST_F(ArchiveViewFolderTest, SubfoldersGoOnlyWhenArchivedToo) {
+    struct Case {
+        const char* what;
+        const char* subfolder;
+        bool fileLate;
+        bool removed;
+    };
+    const Case cases[] = {{"archived subfolder", "Office\\Sub", false, true},
+                          {"document filed into the subfolder", "Office\\Sub", true, false},
+                          {"subfolder named in another case", "office\\Sub", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (&c != cases) {  // each case on a fresh client and database
+            TearDown();
+            SetUp();
+        }
+        Settings({true, false, true, false});
+        ClientWindow();
+        const NOTEID a = Mail("Alpha"), b = Mail("Beta");
+        const NOTEID office = sim::AddFolder(*db, "Office").Entries({a}).Id();
+        const NOTEID sub = sim::AddFolder(*db, c.subfolder).Entries({b}).Id();
+        const NOTEID late = Mail("Late");
+        bool filed = false;
+        sim::ScopedObserver fileLate([&](const sim::Call& call) {
+            if (c.fileLate && !filed && call.function == "NSFNoteOpen" && call.note == b) {
+                filed = true;
+                db->collections[sub].push_back(late);
+            }
+        });
+
+        Pick(1, office);
+
+        EXPECT_EQ(ViewExists(office), !c.removed);
+        EXPECT_EQ(ViewExists(sub), !c.removed);
+        EXPECT_FALSE(Deleted(late));
+        if (!c.removed)
+            EXPECT_EQ(Trace(), Join({{"box Stowline | The view/folder was not removed, because its subfolder " +
+                                          std::string(c.subfolder) +
+                                          ", which Notes would remove with it, holds documents that were not "
+                                          "archived. | 0x00",
+                                      "find found", "front"},
+                                     kEscape}));
+    }
+}
+
+// Two subfolders whose names differ only in case are two folders: each is read by its own
+// note, so the one that holds a document the command did not archive keeps everything.
+TEST_F(ArchiveViewFolderTest, SubfoldersOfOneNameInTwoCasesAreEachRead) {
+    Settings({true, false, true, false});
+    ClientWindow();
+    const NOTEID office = sim::AddFolder(*db, "Office").Entries({Mail("Alpha")}).Id();
+    const NOTEID archived = sim::AddFolder(*db, "Office\\Sub").Entries({Mail("Beta")}).Id();
+    const NOTEID keep = Mail("Keep");
+    const NOTEID other = sim::AddFolder(*db, "office\\sub").Entries({keep}).Id();
+
+    Pick(1, office);
+
+    for (const NOTEID folder : {office, archived, other}) EXPECT_TRUE(ViewExists(folder)) << folder;
+    EXPECT_FALSE(Deleted(keep));
 }
 
 // Removal goes by the note the client named, never by title: another folder that answers to

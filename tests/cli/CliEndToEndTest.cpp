@@ -3,6 +3,7 @@
 // came from, and a second run that finds nothing left.
 #include <gtest/gtest.h>
 
+#include "sim/Builder.h"
 #include "sim/Lmbcs.h"
 #include "sim/Model.h"
 #include "sim/dxl/Dxl.h"
@@ -12,6 +13,7 @@
 
 #include "render/HtmlPage.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -133,6 +135,45 @@ TEST_F(CliEndToEnd, FolderArchivedWithDeletionThenNothingLeft) {
         if (e.is_regular_file()) pages.insert(e.path().filename().string());
     EXPECT_EQ(pages, expectedPages);
     EXPECT_EQ(Load().notes.size(), after.notes.size());
+}
+
+// A database file of exported documents has no views; a view may have no title. The command
+// line shows ($All) for the first, without saving it into the file, and finds the second by
+// its note ID.
+TEST_F(CliEndToEnd, ViewsWithoutANameToFindThemBy) {
+    cli.WriteSettings(
+        "[Stowline Settings]\r\nBasePath=C:\\Archive\r\nDetachMethodEvalString=Text(\"Subject\")\r\n"
+        "TextFileNameEvalString=Text(\"Subject\")\r\nDelMsgAfterArc=0\r\nPromptDelMsg=0\r\n"
+        "DelViewFoldersAfterArc=0\r\nPromptDelViewFolders=0\r\n");
+    db_ = root / "exported.dxl";
+    sim::Database db;
+    const NOTEID first = sim::AddDocument(db).Text("Form", "Memo").Text("Subject", "First").Id();
+    sim::AddDocument(db).Text("Form", "Memo").Text("Subject", "Second");
+    std::string error;
+    ASSERT_TRUE(sim::dxl::SaveDatabase(db, db_.string(), error)) << error;
+    const std::string saved = ReadFile(db_);
+
+    EXPECT_EQ(Cli("archive-view --db '" + db_.string() + "' --view '($All)'"), 0) << ReadFile(root / "out.txt");
+    EXPECT_TRUE(fs::exists(root / "c/Archive/All Documents/First.htm"));
+    EXPECT_TRUE(fs::exists(root / "c/Archive/All Documents/Second.htm"));
+    EXPECT_EQ(ReadFile(db_), saved) << "the view shown for the run is not saved";
+
+    // A view without a title: Archive Selected by its note ID.
+    const NOTEID untitled = sim::AddView(db, "").Entries({first}).Id();
+    ASSERT_TRUE(sim::dxl::SaveDatabase(db, db_.string(), error)) << error;
+    char id[16];
+    std::snprintf(id, sizeof id, "%X", unsigned(untitled));
+    char doc[16];
+    std::snprintf(doc, sizeof doc, "%X", unsigned(first));
+    EXPECT_EQ(Cli("archive-selected --db '" + db_.string() + "' --view-id " + id + " --select " + doc), 0)
+        << ReadFile(root / "out.txt");
+    EXPECT_TRUE(fs::exists(root / "c/Archive/First.htm")) << ReadFile(root / "out.txt");
+
+    // Either names the view, never both; an ID that is no view is refused.
+    EXPECT_EQ(Cli("archive-view --db '" + db_.string() + "' --view '($All)' --view-id " + id), 2);
+    EXPECT_EQ(Cli("archive-view --db '" + db_.string() + "'"), 2);
+    EXPECT_EQ(Cli("archive-view --db '" + db_.string() + "' --view-id " + doc), 1);
+    EXPECT_NE(ReadFile(root / "out.txt").find("is not the note ID in hex of a view or folder"), std::string::npos);
 }
 
 }  // namespace

@@ -269,6 +269,17 @@ TEST(DxlRichText, RealExportsOpen) {
         EXPECT_TRUE(ReadDatabase((dir / file).string(), db, error)) << error;
         EXPECT_FALSE(db.notes.empty());
     }
+// Tables nested 100,000 deep are refused by name; they never exhaust the reader's stack.
+TEST(DxlRichText, NestingDeeperThanNotesLaysOutIsRefused) {
+    std::string body = "<richtext>";
+    for (int i = 0; i < 100000; ++i) body += "<table><tablerow><tablecell>";
+    body += "<par>deep</par>";
+    for (int i = 0; i < 100000; ++i) body += "</tablecell></tablerow></table>";
+    body += "</richtext>";
+    Database db;
+    std::string error;
+    EXPECT_FALSE(ParseDatabase(Document(body), db, error));
+    EXPECT_NE(error.find("rich text nested more than 1000 elements deep"), std::string::npos) << error;
 }
 
 // Design notes from a real database: the rich text of their bodies, read as a document's.

@@ -154,7 +154,11 @@ TEST_F(MailImport, FolderNameWithABarStaysOneFolder) {
     std::map<std::string, size_t> entriesByFolder;
     for (auto& [viewId, entries] : db.collections)
         entriesByFolder[Text(*db.FindNote(viewId), "$TITLE")] += entries.size();
-    EXPECT_EQ(entriesByFolder, (std::map<std::string, size_t>{{"($All)", 4}, {"($Inbox)", 1}, {"A\xC2\xA6" "B", 3}}));
+    EXPECT_EQ(entriesByFolder, (std::map<std::string, size_t>{{"($All)", 4},
+                                                              {"($Inbox)", 1},
+                                                              {"A\xC2\xA6"
+                                                               "B",
+                                                               3}}));
 }
 
 TEST_F(MailImport, FilesWithoutMailAreSkippedByName) {
@@ -168,6 +172,29 @@ TEST_F(MailImport, FilesWithoutMailAreSkippedByName) {
     EXPECT_NE(summary.problems[0].find("empty.eml"), std::string::npos);
     EXPECT_NE(summary.problems[1].find("notes.txt"), std::string::npos);
     EXPECT_NE(summary.Line().find("3 skipped"), std::string::npos);
+}
+
+// Address lists are stored as text lists, whose entry count and entry lengths are WORDs: a
+// message with more entries, or a longer one, is refused by name rather than stored with
+// counts that wrapped round; the mail beside it is imported.
+TEST_F(MailImport, AddressListsTooLongForATextListAreRefused) {
+    std::string many = "From: a@x\nSubject: many\nTo: ";
+    for (int i = 0; i < 65536; ++i) many += (i ? ", r" : "r") + std::to_string(i) + "@x";
+    many += "\n\nbody\n";
+    const std::string longName = "From: a@x\nSubject: long\nCc: \"" + std::string(70000, 'n') + "\" <n@x>\n\nbody\n";
+    const fs::path files[] = {Write("many.eml", many), Write("long.eml", longName),
+                              Write("fine.eml", Message("fine@x", "fine"))};
+    sim::Database& db = sim::CreateDatabase("mail.nsf");
+    const sim::mail::ImportSummary summary = sim::mail::Import(db, {files[0], files[1], files[2]});
+    EXPECT_EQ(summary.messages, 1u);
+    EXPECT_EQ(summary.skipped, 2u);
+    ASSERT_EQ(summary.problems.size(), 2u);
+    EXPECT_NE(summary.problems[0].find("many.eml: not imported: To names 65536 addresses"), std::string::npos)
+        << summary.problems[0];
+    EXPECT_NE(summary.problems[1].find("long.eml: not imported: Cc holds an address of"), std::string::npos)
+        << summary.problems[1];
+    ASSERT_EQ(Documents(db).size(), 1u);
+    EXPECT_EQ(Text(*Documents(db)[0], "Subject"), "fine");
 }
 
 TEST_F(MailImport, BlankLinesBeforeTheHeaderAreNotItsEnd) {
@@ -364,9 +391,10 @@ TEST_F(MailImport, MimePartsAreStoredAndOpenAsRichText) {
     EXPECT_EQ(Text(*docs[0], "$NoteHasNativeMIME"), "1");
     EXPECT_EQ(Text(*docs[0], "MIME_Version"), "1.0");
 
-    // Opened: the Body is the plain text as rich text; the attachment extracts as before.
+    // Opened: the Body is the alternative's last version, the HTML, as rich text; the
+    // attachment extracts as before.
     sim::RichText expected;
-    expected.Paragraph("caf\xC3\xA9").Paragraph("line two");
+    expected.Paragraph("html");
     const sim::Bytes rich = sim::EncodeRichText(expected)[0];
     const std::vector<std::string> converted = OpenItems(db.path, id, 0);
     ASSERT_EQ(converted.size(), 5u);
@@ -407,8 +435,9 @@ TEST_F(MailImport, BodiesStoredAsRichTextReadAsConvertedMime) {
     for (const sim::Item& item : Documents(rich)[0]->items) EXPECT_NE(item.Type(), TYPE_MIME_PART) << item.name;
     std::vector<std::string> fromMime = OpenItems(mime.path, mimeId, 0);
     fromMime.erase(std::remove_if(fromMime.begin(), fromMime.end(),
-                                  [](const std::string& s) { return s.rfind("$NoteHasNativeMIME", 0) == 0 ||
-                                                                    s.rfind("MIME_Version", 0) == 0; }),
+                                  [](const std::string& s) {
+                                      return s.rfind("$NoteHasNativeMIME", 0) == 0 || s.rfind("MIME_Version", 0) == 0;
+                                  }),
                    fromMime.end());
     EXPECT_EQ(OpenItems(rich.path, richId, 0), fromMime);
     EXPECT_EQ(OpenItems(rich.path, richId, OPEN_RAW_MIME_PART), fromMime);
@@ -450,7 +479,8 @@ TEST(MailDecoding, HeaderNotClosedByAnEmptyLineLeavesTheBodyItsText) {
         std::string message;
         std::vector<std::string> body;
     } cases[] = {
-        {"the body right after the last field", "Subject: s\nFrom: a@b\nHello there\nsecond line\n",
+        {"the body right after the last field",
+         "Subject: s\nFrom: a@b\nHello there\nsecond line\n",
          {"Hello there", "second line"}},
         {"a line of blanks between", "Subject: s\r\nFrom: a@b\r\n   \r\nHello there\r\n", {"Hello there"}},
         {"a closed header, as before", "Subject: s\n\nHello there\n", {"Hello there"}},

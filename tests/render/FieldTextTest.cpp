@@ -17,6 +17,7 @@
 #include "sim/Engine.h"
 #include "sim/Faults.h"
 #include "sim/Time.h"
+#include "support/Rfc822Item.h"
 #include "support/StandInFixture.h"
 
 namespace stowline {
@@ -246,6 +247,30 @@ TEST_F(DocumentFixture, DocumentTimeComesFromDeliveredPostedOrCreation) {
         EXPECT_EQ(shown, c.formatted);
     }
     EXPECT_EQ(ReadDocumentRecord(document).FormatTime("Y: y, m/d"), "Y: 2001, 07/04");
+}
+
+// Internet mail keeps its headers as TYPE_RFC822_TEXT items; opened as the add-in opens a
+// note, they read as the text, names and date they hold.
+TEST_F(DocumentFixture, InternetMailHeaderItemsReadAsTheirFields) {
+    using namespace testsupport;
+    const TIMEDATE posted = sim::TimeDateFromLocal(2003, 12, 31, 23, 59, 58);
+    ORIGINATORID oid{};
+    oid.Note = sim::TimeDateFromLocal(2001, 7, 4, 0, 0, 1);
+    Open(sim::AddDocument(*db)
+             .Originator(oid)
+             .Raw("From", TYPE_RFC822_TEXT,
+                  Rfc822Value(kRfc822Address, Rfc822Bytes("Ann <ann@x.test>"), "From", "Ann <ann@x.test>"))
+             .Raw("SendTo", TYPE_RFC822_TEXT,
+                  Rfc822Value(kRfc822Address | kRfc822TextList,
+                              {2, 0, 5, 0, 5, 0, 'b', '@', 'x', '.', 't', 'c', '@', 'x', '.', 't'}, "To",
+                              "b@x.t, c@x.t"))
+             .Raw("Subject", TYPE_RFC822_TEXT, Rfc822Value(kRfc822Text, Rfc822Bytes("Hello"), "Subject", "Hello"))
+             .Raw("PostedDate", TYPE_RFC822_TEXT,
+                  Rfc822Value(kRfc822Date, Rfc822Time(posted), "Date", "Wed, 31 Dec 2003 23:59:58 +0000")));
+    EXPECT_EQ(document.GetFieldText("Subject", ';'), "Hello");
+    EXPECT_EQ(GetFieldNames(document.note, "From", ", "), "Ann <ann@x.test>");
+    EXPECT_EQ(GetFieldNames(document.note, "SendTo", ", "), "b@x.t, c@x.t");
+    EXPECT_EQ(ReadDocumentRecord(document).FormatTime("y-m-d_hn_s"), "2003-12-31_2359_58");
 }
 
 TEST_F(DocumentFixture, UnconvertibleTimeGivesTheFailureTexts) {

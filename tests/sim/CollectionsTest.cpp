@@ -145,6 +145,20 @@ TEST_F(CollectionsTest, FolderDeleteRemovesTheFolderButNotViews) {
     EXPECT_FALSE(db->notes.at(doc).deleted);
 }
 
+// Subfolders go with their folder, at any depth and in any case of the name; a folder whose
+// name merely begins the same, the parent and views stay.
+TEST_F(CollectionsTest, FolderDeleteTakesTheSubfoldersAlong) {
+    const NOTEID parent = sim::AddFolder(*db, "Work").Id();
+    const NOTEID folder = sim::AddFolder(*db, "Work\\Projects").Id();
+    const NOTEID sub = sim::AddFolder(*db, "Work\\Projects\\2004").Id();
+    const NOTEID deeper = sim::AddFolder(*db, "work\\projects\\2004\\Q1").Id();
+    const NOTEID similar = sim::AddFolder(*db, "Work\\ProjectsOld").Id();
+    const NOTEID view = sim::AddView(*db, "Work\\Projects\\By date").Id();
+    EXPECT_EQ(FolderDelete(hDb, 0, folder, 0), NOERROR);
+    for (const NOTEID gone : {folder, sub, deeper}) EXPECT_TRUE(db->notes.at(gone).deleted) << gone;
+    for (const NOTEID kept : {parent, similar, view}) EXPECT_FALSE(db->notes.at(kept).deleted) << kept;
+}
+
 // The index-update switch: the read it comes before takes the index as stored now, keeps the
 // position's number (so an entry moved past it is skipped, as on a real index) and signals
 // SIGNAL_INDEX_MODIFIED once; a later read signals again only for a later change.

@@ -3,6 +3,7 @@
 
 #include <notesapi/ods.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "sim/Engine.h"
 #include "sim/Lmbcs.h"
 #include "sim/Mime.h"
+#include "support/Rfc822Item.h"
 #include "support/StandInFixture.h"
 
 namespace {
@@ -121,7 +123,7 @@ TEST_F(MimeOpenTest, OpeningConvertsTheBodyUnlessRawPartsAreAsked) {
     for (bool ext : {false, true}) {
         Opened converted = Open(id, 0, ext);
         EXPECT_EQ(converted.types, std::vector<WORD>{TYPE_COMPOSITE});
-        EXPECT_EQ(converted.paragraphs, (std::vector<std::string>{"plain one", "plain two"}));
+        EXPECT_EQ(converted.paragraphs, std::vector<std::string>{"html link"});
     }
     Opened raw = Open(id, OPEN_RAW_MIME_PART);
     EXPECT_EQ(raw.types, std::vector<WORD>(4, TYPE_MIME_PART));
@@ -130,11 +132,110 @@ TEST_F(MimeOpenTest, OpeningConvertsTheBodyUnlessRawPartsAreAsked) {
     EXPECT_EQ(db->FindNote(id)->Find("Body")->Type(), TYPE_MIME_PART);
 }
 
+// Which version of multipart/alternative is shown: by default the last one that holds text
+// (RFC 2046's most faithful), or the kind the switch asks for; an empty version or one of a
+// kind that is not shown never hides the text of another.
+TEST_F(MimeOpenTest, AlternativeGivesTheVersionShown) {
+    using sim::MimeAlternative;
+    const auto alternative = [](std::vector<std::pair<std::string, std::string>> versions) {
+        std::vector<sim::MimePart> parts = {Part(MIME_PART_PROLOG, MIME_PART_HAS_HEADERS, "",
+                                                 "Content-Type: multipart/alternative; boundary=b\r\n", "")};
+        for (const auto& [type, body] : versions)
+            parts.push_back(Part(MIME_PART_BODY, kChild, "\r\n--b\r\n", "Content-Type: " + type + "\r\n", body));
+        parts.push_back(Part(MIME_PART_EPILOG, MIME_PART_HAS_BOUNDARY, "\r\n--b--\r\n", "", ""));
+        return parts;
+    };
+    using Lines = std::vector<std::string>;
+    const auto plainHtml = alternative({{"text/plain", "plain"}, {"text/html", "<p>html</p>"}});
+    const auto htmlPlain = alternative({{"text/html", "<p>html</p>"}, {"text/plain", "plain"}});
+    const auto emptyPlain = alternative({{"text/plain", ""}, {"text/html", "<p>html</p>"}});
+    const auto emptyHtml = alternative({{"text/plain", "plain"}, {"text/html", "<p></p>"}});
+    const auto pdfLast = alternative({{"text/plain", "plain"}, {"application/pdf", "%PDF"}});
+    const struct {
+        const char* what;
+        MimeAlternative choice;
+        std::vector<sim::MimePart> parts;
+        Lines paragraphs;
+    } cases[] = {
+        {"last of plain, HTML", MimeAlternative::LastShown, plainHtml, {"html"}},
+        {"last of HTML, plain", MimeAlternative::LastShown, htmlPlain, {"plain"}},
+        {"an empty HTML version", MimeAlternative::LastShown, emptyHtml, {"plain"}},
+        {"a version that is not shown", MimeAlternative::LastShown, pdfLast, {"plain"}},
+        {"plain asked", MimeAlternative::Plain, plainHtml, {"plain"}},
+        {"plain asked, plain empty", MimeAlternative::Plain, emptyPlain, {"html"}},
+        {"HTML asked", MimeAlternative::Html, htmlPlain, {"html"}},
+        {"HTML asked, HTML empty", MimeAlternative::Html, emptyHtml, {"plain"}},
+    };
+    for (const auto& c : cases) {
+        sim::SetMimeAlternative(c.choice);
+        EXPECT_EQ(sim::MimeBodyParagraphs(c.parts), c.paragraphs) << c.what;
+    }
+    sim::SetMimeAlternative(MimeAlternative::Plain);
+    EXPECT_EQ(Open(Add(Alternative()), 0).paragraphs, (Lines{"plain one", "plain two"}));
+}
+
+// Text is decoded as browsers decode it: the Latin-1 and ASCII labels as windows-1252, text
+// without a charset as UTF-8 when it is UTF-8 and as windows-1252 otherwise, and a byte that
+// is no text in its charset as U+FFFD, never dropped.
+TEST_F(MimeOpenTest, CharsetsDecodeAsBrowsersDecodeThem) {
+    const struct {
+        const char* contentType;
+        std::string body;
+        std::string text;
+    } cases[] = {
+        {"text/plain; charset=iso-8859-1", "it\x92s \x80 caf\xE9", "it\u2019s \u20AC caf\u00E9"},
+        {"text/plain; charset=US-ASCII", "\x93q\x94", "\u201Cq\u201D"},
+        {"text/plain; charset=latin1", "\x81", "\u0081"},
+        {"text/plain", "caf\xC3\xA9", "caf\u00E9"},
+        {"text/plain", "caf\xE9 \x85", "caf\u00E9 \u2026"},
+        {"text/plain; charset=utf-8", "a\xFF" "b\xC3", "a\uFFFDb\uFFFD"},
+        {"text/plain; charset=koi8-r", "\xD0\xD2\xC9", "\u043F\u0440\u0438"},
+        {"text/plain; charset=shift_jis", "a\x82", "a\uFFFD"},
+        {"text/html; charset=iso-8859-1", "<p>\x96</p>", "\u2013"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<sim::MimePart> parts = {Part(MIME_PART_BODY, MIME_PART_HAS_HEADERS, "",
+                                                       std::string("Content-Type: ") + c.contentType + "\r\n", c.body)};
+        EXPECT_EQ(sim::MimeBodyParagraphs(parts), std::vector<std::string>{c.text}) << c.contentType;
+    }
+}
+
+// What cannot be converted whole is not converted at all: the Body stays MIME, so the mail
+// is kept. HTML nested deeper than libxml2's default 256 levels, or with a text node past its
+// default 10,000,000 bytes, converts whole; MIME nested deeper than the parser goes does not.
+TEST_F(MimeOpenTest, LimitsFailTheConversionRatherThanLoseText) {
+    const auto html = [](const std::string& document) {
+        return std::vector<sim::MimePart>{
+            Part(MIME_PART_BODY, MIME_PART_HAS_HEADERS, "", "Content-Type: text/html\r\n", document)};
+    };
+    std::string deep;
+    for (int i = 0; i < 300; ++i) deep += "<blockquote>";
+    deep += "original";
+    EXPECT_EQ(sim::MimeBodyParagraphs(html(deep)), std::vector<std::string>{"original"});
+    std::string deeper;
+    for (int i = 0; i < 100000; ++i) deeper += "<span>";
+    deeper += "still there";
+    EXPECT_EQ(sim::MimeBodyParagraphs(html(deeper)), std::vector<std::string>{"still there"});
+    const std::string huge(10000001, 'x');
+    EXPECT_EQ(sim::MimeBodyParagraphs(html("<p>" + huge + "</p>")), std::vector<std::string>{huge});
+
+    // Multiparts 2,000 deep, the body going on in further items as the import stores it.
+    const int levels = 2000;
+    std::string nested;
+    for (int i = 1; i < levels; ++i)
+        nested += "--b" + std::to_string(i - 1) + "\r\nContent-Type: multipart/mixed; boundary=b" + std::to_string(i) +
+                  "\r\n\r\n";
+    nested += "--b" + std::to_string(levels - 1) + "\r\nContent-Type: text/plain\r\n\r\ninnermost\r\n";
+    std::vector<sim::MimePart> parts = {
+        Part(MIME_PART_BODY, MIME_PART_HAS_HEADERS, "", "Content-Type: multipart/mixed; boundary=b0\r\n", "")};
+    for (size_t at = 0; at < nested.size(); at += 60000)
+        parts.push_back(Part(MIME_PART_BODY, 0, "", "", nested.substr(at, 60000)));
+    EXPECT_FALSE(sim::MimeBodyParagraphs(parts));
+    EXPECT_EQ(Open(Add(parts), 0).types, std::vector<WORD>(parts.size(), TYPE_MIME_PART));
+}
+
 TEST_F(MimeOpenTest, TheSwitchesChooseWhatTheDocumentationLeavesOpen) {
     const NOTEID id = Add(Alternative());
-    sim::SetMimeAlternativePrefersHtml(true);
-    EXPECT_EQ(Open(id, 0).paragraphs, std::vector<std::string>{"html link"});
-    sim::SetMimeAlternativePrefersHtml(false);
     sim::SetMimeConversionKeepsParts(true);
     Opened both = Open(id, 0);
     EXPECT_EQ(both.types,
@@ -190,6 +291,56 @@ TEST_F(MimeOpenTest, ABodyThatCannotBeConvertedStaysMime) {
     sim::DocumentBuilder doc = sim::AddDocument(*db);
     doc.Raw("Body", TYPE_MIME_PART, sim::Bytes(bad.begin() + 2, bad.end()));
     EXPECT_EQ(Open(doc.Id(), 0).types, std::vector<WORD>{TYPE_MIME_PART});
+}
+
+}  // namespace
+
+namespace {
+
+using testsupport::Rfc822Value;
+
+// Header items are converted to text, text lists and times on open, unless
+// OPEN_RAW_RFC822_TEXT asks for them as they are; one whose descriptor does not hold its data
+// stays as it is.
+TEST_F(MimeOpenTest, HeaderItemsBecomeTextAndTimeUnlessRawIsAsked) {
+    const TIMEDATE when{{123456, 0x00250000 | 2459000}};
+    sim::Bytes time(8);
+    std::memcpy(time.data(), &when, 8);
+    const sim::Bytes from = {'a', '@', 'x'};
+    const sim::Bytes list = {2, 0, 1, 0, 1, 0, 'b', 'c'};
+    sim::Bytes broken = Rfc822Value(2, from, "Subject", "s");
+    broken.pop_back();
+    sim::DocumentBuilder doc = sim::AddDocument(*db);
+    doc.Raw("PostedDate", TYPE_RFC822_TEXT, Rfc822Value(1, time, "Date", "Mon, 1 Jan 2024 00:00:00 +0000"));
+    doc.Raw("From", TYPE_RFC822_TEXT, Rfc822Value(0, from, "From", "a@x"));
+    doc.Raw("SendTo", TYPE_RFC822_TEXT, Rfc822Value(0x10, list, "To", "b, c"));
+    doc.Raw("Subject", TYPE_RFC822_TEXT, broken);
+    const NOTEID id = doc.Id();
+
+    const auto item = [this](NOTEHANDLE h, const char* name) {
+        BLOCKID b{}, value{};
+        WORD type = 0;
+        DWORD length = 0;
+        EXPECT_EQ(NSFItemInfo(h, name, static_cast<WORD>(std::strlen(name)), &b, &type, &value, &length), NOERROR);
+        const BYTE* p = static_cast<const BYTE*>(OSLockObject(value.pool)) + value.block;
+        sim::Bytes bytes(p, p + length);
+        OSUnlockObject(value.pool);
+        return std::make_pair(type, sim::Bytes(bytes.begin() + 2, bytes.end()));
+    };
+    NOTEHANDLE h = 0;
+    ASSERT_EQ(NSFNoteOpen(hDb, id, 0, &h), NOERROR);
+    EXPECT_EQ(item(h, "PostedDate"), std::make_pair(WORD(TYPE_TIME), time));
+    EXPECT_EQ(item(h, "From"), std::make_pair(WORD(TYPE_TEXT), from));
+    EXPECT_EQ(item(h, "SendTo"), std::make_pair(WORD(TYPE_TEXT_LIST), list));
+    EXPECT_EQ(item(h, "Subject").first, TYPE_RFC822_TEXT);
+    TIMEDATE got{};
+    EXPECT_TRUE(NSFItemGetTime(h, "PostedDate", &got));
+    EXPECT_EQ(std::memcmp(&got, &when, 8), 0);
+    NSFNoteClose(h);
+
+    ASSERT_EQ(NSFNoteOpenExt(hDb, id, OPEN_RAW_RFC822_TEXT, &h), NOERROR);
+    for (const char* name : {"PostedDate", "From", "SendTo"}) EXPECT_EQ(item(h, name).first, TYPE_RFC822_TEXT) << name;
+    NSFNoteClose(h);
 }
 
 }  // namespace

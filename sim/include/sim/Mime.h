@@ -34,19 +34,30 @@ Bytes EncodeMimePart(const MimePart& part);
 std::optional<MimePart> DecodeMimePart(const Bytes& value);
 
 // The paragraphs of text (UTF-8) Notes makes of a Body's parts when it converts them, the
-// switches below applied; nothing when they cannot be converted. A part whose body is in a file
+// switches below applied; nothing when they cannot be converted whole (nested deeper than the
+// MIME reader goes, HTML it cannot read to its end). A part whose body is in a file
 // (MIME_PART_BODY_IN_DBOBJECT) is an attachment and gives no text.
 std::optional<std::vector<std::string>> MimeBodyParagraphs(const std::vector<MimePart>& parts);
 
 // The text a browser shows for an HTML document: scripts and styles dropped, white space
-// collapsed, block elements ending paragraphs (UTF-8 in and out).
-std::vector<std::string> HtmlToParagraphs(std::string_view html);
+// collapsed, block elements ending paragraphs (UTF-8 in and out); nothing when the document
+// cannot be read to its end.
+std::optional<std::vector<std::string>> HtmlToParagraphs(std::string_view html);
+
+// Which version of a multipart/alternative the conversion gives.
+enum class MimeAlternative {
+    LastShown,  // the last version that is text or HTML, the most faithful (RFC 2046 5.1.4)
+    Plain,      // the plain text when there is one
+    Html,       // the HTML when there is one
+};
 
 // What the documentation leaves open about opening a note whose Body is MIME, as switches
 // (each reset by sim::Reset):
 // whether the converted note keeps its TYPE_MIME_PART items after the rich text (default: no);
 void SetMimeConversionKeepsParts(bool keep);
-// whether multipart/alternative gives its HTML part rather than its plain text (default: plain);
-void SetMimeAlternativePrefersHtml(bool html);
+// which version of a multipart/alternative is given (default: the last one shown; the client
+// is reported to show the last displayable version, as RFC 2046 asks, and HCL's reference
+// does not say which one its conversion keeps).
+void SetMimeAlternative(MimeAlternative choice);
 
 }  // namespace sim

@@ -1,7 +1,9 @@
 #include "GMimeSupport.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <optional>
 #include <mutex>
 #include <string_view>
 
@@ -132,43 +134,170 @@ std::vector<uint8_t> DecodedContent(GMimePart* part) {
 }
 
 namespace {
-// Whether `charset` spells the ASCII characters as ASCII bytes, each alone: then text of such
-// bytes only reads the same in it as in UTF-8. Not so in UTF-7, UTF-16 or the ISO-2022 sets,
-// whose ASCII bytes may be escapes.
-bool KeepsAscii(const char* charset) {
-    for (const char* same : {"us-ascii", "ascii", "utf-8", "utf8"})
-        if (g_ascii_strcasecmp(charset, same) == 0) return true;
-    for (const char* family : {"iso-8859-", "iso8859-", "windows-125", "cp125"})
-        if (g_ascii_strncasecmp(charset, family, strlen(family)) == 0) return true;
-    return false;
+
+// Text is decoded as the WHATWG Encoding Standard says a browser decodes it, the way mail is
+// read today: labels name the encoding it maps them to ("iso-8859-1", "us-ascii" and the like
+// are windows-1252, whose bytes 0x80 to 0x9F are letters and marks that senders use under
+// those labels), and a byte that is not text in its encoding becomes U+FFFD, never nothing.
+enum class Encoding { Utf8, Windows1252, Other, Unknown };
+
+// The encoding a charset label names (Encoding Standard, "Names and labels"); `iconvName` is
+// what iconv calls it when it is Other.
+Encoding EncodingOf(std::string label, std::string& iconvName) {
+    for (char& c : label) c = static_cast<char>(g_ascii_tolower(c));
+    while (!label.empty() && g_ascii_isspace(label.back())) label.pop_back();
+    while (!label.empty() && g_ascii_isspace(label.front())) label.erase(label.begin());
+    static const char* const kUtf8[] = {"unicode-1-1-utf-8", "unicode11utf8", "unicode20utf8", "utf-8", "utf8",
+                                        "x-unicode20utf8"};
+    static const char* const kWindows1252[] = {
+        "ansi_x3.4-1968", "ascii",        "cp1252",   "cp819",      "csisolatin1",     "ibm819", "iso-8859-1",
+        "iso-ir-100",     "iso8859-1",    "iso88591", "iso_8859-1", "iso_8859-1:1987", "l1",     "latin1",
+        "us-ascii",       "windows-1252", "x-cp1252"};
+    static const struct {
+        const char* label;
+        const char* iconv;
+    } kOthers[] = {
+        // windows-1254 for the Latin-5 labels, windows-874 for the Thai ones, gb18030's decoder
+        // for the GBK family and windows-949 for the Korean labels.
+        {"cp1254", "CP1254"},        {"csisolatin5", "CP1254"},     {"iso-8859-9", "CP1254"},
+        {"iso-ir-148", "CP1254"},    {"iso8859-9", "CP1254"},       {"iso88599", "CP1254"},
+        {"iso_8859-9", "CP1254"},    {"iso_8859-9:1989", "CP1254"}, {"l5", "CP1254"},
+        {"latin5", "CP1254"},        {"windows-1254", "CP1254"},    {"x-cp1254", "CP1254"},
+        {"dos-874", "CP874"},        {"iso-8859-11", "CP874"},      {"iso8859-11", "CP874"},
+        {"iso885911", "CP874"},      {"tis-620", "CP874"},          {"windows-874", "CP874"},
+        {"chinese", "GB18030"},      {"csgb2312", "GB18030"},       {"csiso58gb231280", "GB18030"},
+        {"gb2312", "GB18030"},       {"gb_2312", "GB18030"},        {"gb_2312-80", "GB18030"},
+        {"gbk", "GB18030"},          {"iso-ir-58", "GB18030"},      {"x-gbk", "GB18030"},
+        {"gb18030", "GB18030"},      {"cseuckr", "CP949"},          {"csksc56011987", "CP949"},
+        {"euc-kr", "CP949"},         {"iso-ir-149", "CP949"},       {"korean", "CP949"},
+        {"ks_c_5601-1987", "CP949"}, {"ks_c_5601-1989", "CP949"},   {"ksc5601", "CP949"},
+        {"ksc_5601", "CP949"},       {"windows-949", "CP949"},
+    };
+    for (const char* name : kUtf8)
+        if (label == name) return Encoding::Utf8;
+    for (const char* name : kWindows1252)
+        if (label == name) return Encoding::Windows1252;
+    for (const auto& other : kOthers)
+        if (label == other.label) {
+            iconvName = other.iconv;
+            return Encoding::Other;
+        }
+    if (label.empty()) return Encoding::Unknown;
+    iconvName = label;  // any other label as iconv knows it
+    return Encoding::Other;
 }
 
-bool IsAscii(std::string_view bytes) {
-    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+void AppendCodePoint(std::string& out, gunichar c) {
+    char buffer[6];
+    out.append(buffer, static_cast<size_t>(g_unichar_to_utf8(c, buffer)));
 }
+
+// The index of windows-1252 for 0x80 to 0x9F (Encoding Standard, index-windows-1252.txt): the
+// five bytes that name no character there map to the C1 control of their number.
+constexpr gunichar kWindows1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                           0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                           0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                           0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+std::string FromWindows1252(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 2);
+    for (char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b == 0) {
+            AppendCodePoint(out, 0xFFFD);
+        } else if (b < 0x80) {
+            out += ch;
+        } else {
+            AppendCodePoint(out, b < 0xA0 ? kWindows1252High[b - 0x80] : gunichar(b));
+        }
+    }
+    return out;
+}
+
+// Whether the bytes are UTF-8, NULs apart.
+bool IsUtf8(std::string_view bytes) {
+    const char* p = bytes.data();
+    const char* end = p + bytes.size();
+    while (p < end) {
+        const char* validEnd = nullptr;
+        g_utf8_validate(p, end - p, &validEnd);
+        if (validEnd < end && *validEnd != '\0') return false;
+        p = validEnd + 1;
+    }
+    return true;
+}
+
+// Each byte that does not begin or continue a UTF-8 character becomes a U+FFFD.
+std::string FromUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    const char* p = bytes.data();
+    const char* end = p + bytes.size();
+    while (p < end) {
+        const char* validEnd = nullptr;
+        g_utf8_validate(p, end - p, &validEnd);
+        out.append(p, validEnd);
+        p = validEnd;
+        if (p < end) {
+            AppendCodePoint(out, 0xFFFD);  // a NUL too: text here never holds one
+            ++p;
+        }
+    }
+    return out;
+}
+
+// Through iconv, a byte it cannot decode replaced; nothing when iconv does not know the name.
+std::optional<std::string> FromIconv(std::string_view bytes, const std::string& name) {
+    GIConv cd = g_iconv_open("UTF-8", name.c_str());
+    if (cd == reinterpret_cast<GIConv>(-1)) return std::nullopt;
+    std::string out;
+    char* in = const_cast<char*>(bytes.data());
+    gsize inLeft = bytes.size();
+    char buffer[4096];
+    while (inLeft > 0) {
+        char* o = buffer;
+        gsize outLeft = sizeof buffer;
+        const gsize r = g_iconv(cd, &in, &inLeft, &o, &outLeft);
+        out.append(buffer, static_cast<size_t>(o - buffer));
+        if (r == static_cast<gsize>(-1)) {
+            if (errno == E2BIG) continue;
+            // EILSEQ: a byte that is not text here; EINVAL: a sequence cut off by the end.
+            AppendCodePoint(out, 0xFFFD);
+            if (errno == EINVAL) break;
+            ++in;
+            --inLeft;
+            g_iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    char* o = buffer;
+    gsize outLeft = sizeof buffer;
+    g_iconv(cd, nullptr, nullptr, &o, &outLeft);  // a stateful encoding's closing bytes
+    out.append(buffer, static_cast<size_t>(o - buffer));
+    g_iconv_close(cd);
+    return FromUtf8(out);
+}
+
 }  // namespace
+
+std::string DecodeText(std::string_view bytes, const char* charset) {
+    std::string iconvName;
+    switch (charset ? EncodingOf(charset, iconvName) : Encoding::Unknown) {
+        case Encoding::Utf8: return FromUtf8(bytes);
+        case Encoding::Windows1252: return FromWindows1252(bytes);
+        case Encoding::Other:
+            if (std::optional<std::string> text = FromIconv(bytes, iconvName)) return *std::move(text);
+            [[fallthrough]];  // a label no decoder knows: read as undeclared text
+        case Encoding::Unknown: break;
+    }
+    // Undeclared: UTF-8 when it is valid UTF-8 (ASCII is), windows-1252 otherwise.
+    return IsUtf8(bytes) ? FromUtf8(bytes) : FromWindows1252(bytes);
+}
 
 std::string TextContent(GMimePart* part) {
     const std::vector<uint8_t> decoded = DecodedContent(part);
     std::string_view text(reinterpret_cast<const char*>(decoded.data()), decoded.size());
-    const char* charset = g_mime_object_get_content_type_parameter(GMIME_OBJECT(part), "charset");
-    // Most text is ASCII in a charset that keeps it: nothing to convert.
-    if (charset && KeepsAscii(charset) && IsAscii(text)) charset = nullptr;
-    GMimeFilter* filter = charset ? g_mime_filter_charset_new(charset, "utf-8") : nullptr;
-    std::string converted;
-    if (filter) {
-        GObjectPtr<GMimeStream> stream(g_mime_stream_mem_new());
-        GObjectPtr<GMimeStream> filtered(g_mime_stream_filter_new(stream.get()));
-        g_mime_stream_filter_add(GMIME_STREAM_FILTER(filtered.get()), filter);
-        g_object_unref(filter);
-        g_mime_stream_write(filtered.get(), text.data(), text.size());
-        g_mime_stream_flush(filtered.get());
-        converted = StreamBytes(stream.get());
-        text = converted;
-    }
-    if (text.empty()) return {};
-    char* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-    return TakeUtf8(valid);
+    return DecodeText(text, g_mime_object_get_content_type_parameter(GMIME_OBJECT(part), "charset"));
 }
 
 std::string EncodedContent(GMimePart* part) {

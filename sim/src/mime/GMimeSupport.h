@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sim::gmime {
@@ -28,8 +29,10 @@ std::string CopyUtf8(const char* s);
 
 // The decoded content of a leaf part (transfer encoding removed).
 std::vector<uint8_t> DecodedContent(GMimePart* part);
-// The decoded content as UTF-8 text, from the part's charset when GMime knows it; anything
-// that is not UTF-8 (a NUL too) replaced.
+// Text in `charset` (a MIME charset label; null when none is declared) as UTF-8, decoded as
+// the WHATWG Encoding Standard says; a byte that is not text in it becomes U+FFFD.
+std::string DecodeText(std::string_view bytes, const char* charset);
+// The decoded content as UTF-8 text, decoded by DecodeText from the part's charset.
 std::string TextContent(GMimePart* part);
 // The content as it stands in the message, transfer encoding and all.
 std::string EncodedContent(GMimePart* part);

@@ -1,7 +1,8 @@
 # Archive View/Folder on the folder Projects with deletion of mail and folder armed: only the
 # folder question is asked; Projects and its subfolder Projects\2004 are archived into their
 # own output folders and emptied, ProjectsOld (a name that merely begins the same) is left
-# alone, the folder Projects alone is removed, and the client gets Escape (no F9, no Alt E D).
+# alone, the folder Projects is removed and its emptied subfolder with it, and the client gets
+# Escape (no F9, no Alt E D).
 prepare() {
   set_setting "$C/Stowline/Stowline.ini" BasePath 'C:\Archive'
   set_setting "$C/Stowline/Stowline.ini" DelMsgAfterArc 1
@@ -45,12 +46,12 @@ Projects/_Attachments~/$mime/favicon.png" "$(archive_tree)"
   for page in "$C/Archive/Projects/$att.htm" "$C/Archive/Projects/2004/$ear.htm"; do
     crlf_only "$page" || fail "$page is not written with CRLF line ends"
   done
-  # Every archived mail is deleted; of the three folders only Projects itself is removed.
+  # Every archived mail is deleted; Projects is removed, and with it Projects\2004, which
+  # FolderDelete takes along and which holds nothing the run did not archive.
   expect_eq "documents left" "view 2294 (\$All) 2330 2298 2306
 document 2298 Attachment
 view 2302 (\$Inbox) 2298 2306
 document 2306 Multipart Mixed
-view 2326 Projects\\2004
 document 2330 test Sun, 14 Oct 2012 16:09:01 -0700
 view 2334 ProjectsOld 2330" "$(docs_left)"
 }
