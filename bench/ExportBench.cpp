@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
     bool index = false;
     bool keep = false;
     unsigned bodyWords = 0;
+    unsigned existing = 0;
     std::string parent = std::filesystem::temp_directory_path().string();
     app.add_option("-n,--documents", documents, "documents to generate and archive");
     app.add_flag("--delete", armed, "arm deletion");
@@ -41,6 +42,9 @@ int main(int argc, char** argv) {
     app.add_option("--body-words", bodyWords,
                    "a body of this many made-up words (a few letters each, mostly different) instead of "
                    "the same sentence in every paragraph");
+    app.add_option("--existing", existing,
+                   "empty files put into the archive folder before the run, as in a folder archived into "
+                   "for years");
     app.add_option("--folder", parent, "where the run's own scratch folder is made (and removed again)");
     CLI11_PARSE(app, argc, argv);
 
@@ -50,6 +54,15 @@ int main(int argc, char** argv) {
     if (!std::filesystem::create_directories(folder)) {
         std::fprintf(stderr, "export_bench: %s exists already\n", folder.c_str());
         return 2;
+    }
+
+    if (existing > 0) std::filesystem::create_directory(folder + "/Inbox");  // where the pages go
+    for (unsigned i = 0; i < existing; ++i) {
+        const std::string name = folder + "/Inbox/Earlier page " + std::to_string(i) + ".htm";
+        if (!std::ofstream(name)) {
+            std::fprintf(stderr, "export_bench: cannot make %s\n", name.c_str());
+            return 2;
+        }
     }
 
     sim::Reset();

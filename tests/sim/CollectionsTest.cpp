@@ -1,6 +1,7 @@
 // Views and folders: design lookup, paged reads with category rows, folder removal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -222,6 +223,72 @@ TEST_F(CollectionsTest, ViewNoteFromOneFileDocumentsFromAnother) {
     EXPECT_EQ(ReadAll(hc).front(), (std::vector<NOTEID>{a}));
     NIFCloseCollection(hc);
     sim::ReleaseClientHandle(hDesktop);
+}
+
+// Removing entries one note at a time, with reads, edits and copies in between, leaves every
+// collection what taking the note out of its list would give, and copies made earlier as they
+// were: compared, step by step, with plain lists under a fixed sequence of operations.
+TEST(CollectionTest, RemovalsMatchPlainListsThroughReadsEditsAndCopies) {
+    std::vector<NOTEID> plain;
+    for (NOTEID i = 0; i < 300; ++i) plain.push_back(4 * (1 + (i * 7) % 97));  // each ID about three times
+    plain.push_back(NOTEID_CATEGORY | 1);
+    sim::Collection live(plain);
+    std::vector<std::pair<sim::Collection, std::vector<NOTEID>>> copies;
+    uint32_t seed = 12345;
+    const auto next = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    for (int step = 0; step < 400; ++step) {
+        const uint32_t op = next(10);
+        if (op < 6) {  // remove a note, listed or not
+            const NOTEID id = 4 * (1 + next(110));
+            const bool listed = std::find(plain.begin(), plain.end(), id) != plain.end();
+            plain.erase(std::remove(plain.begin(), plain.end(), id), plain.end());
+            EXPECT_EQ(live.Remove(id), listed) << "step " << step;
+        } else if (op == 6) {  // read one entry
+            if (!plain.empty()) {
+                const size_t at = next(static_cast<uint32_t>(plain.size()));
+                EXPECT_EQ(live[at], plain[at]) << "step " << step;
+            }
+        } else if (op == 7) {
+            copies.emplace_back(live, plain);
+        } else if (op == 8) {
+            const NOTEID id = 4 * (1 + next(110));
+            live.push_back(id);
+            plain.push_back(id);
+        } else {
+            EXPECT_EQ(std::vector<NOTEID>(live.begin(), live.end()), plain) << "step " << step;
+        }
+        ASSERT_EQ(live.size(), plain.size()) << "step " << step;
+    }
+    EXPECT_EQ(std::vector<NOTEID>(live.begin(), live.end()), plain);
+    EXPECT_FALSE(live.Remove(NOTEID_CATEGORY | 2));
+    EXPECT_TRUE(live.Remove(NOTEID_CATEGORY | 1));
+    for (const auto& [copy, then] : copies) EXPECT_EQ(std::vector<NOTEID>(copy.begin(), copy.end()), then);
+}
+
+// Deleting every document of a view one by one, reading the stored view between deletions,
+// leaves each view exactly what is left of it, duplicates and category rows kept in place.
+TEST_F(CollectionsTest, DeletionsBetweenReadsKeepEveryViewInOrder) {
+    std::vector<NOTEID> docs;
+    for (int i = 0; i < 6; ++i) docs.push_back(sim::AddDocument(*db).Id());
+    auto byCategory = sim::AddView(*db, "By Category");
+    byCategory.Category().Entry(docs[0]).Entry(docs[1]).Category().Entry(docs[0]).Entry(docs[2]);
+    const NOTEID all = sim::AddView(*db, "All").Entries(docs).Id();
+    const NOTEID same = sim::AddFolder(*db, "Same").Id();
+    db->collections[same] = db->collections[all];  // shares the list
+    std::vector<NOTEID> expectAll = docs, expectCategory(byCategory.Get().begin(), byCategory.Get().end());
+    for (size_t i : {2u, 0u, 5u, 1u}) {
+        ASSERT_EQ(NSFNoteDelete(hDb, docs[i], 0), NOERROR);
+        std::erase(expectAll, docs[i]);
+        std::erase(expectCategory, docs[i]);
+        const HCOLLECTION hc = OpenCollection(byCategory.Id());
+        EXPECT_EQ(ReadAll(hc).front(), expectCategory) << "after deleting " << i;
+        NIFCloseCollection(hc);
+        EXPECT_EQ(db->collections[all], sim::Collection(expectAll)) << "after deleting " << i;
+        EXPECT_EQ(db->collections[same], sim::Collection(expectAll)) << "after deleting " << i;
+    }
 }
 
 }  // namespace

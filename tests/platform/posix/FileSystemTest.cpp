@@ -1,11 +1,16 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <string>
+#include <unordered_map>
 
 #include "support/ScratchDrive.h"
 #include "platform/Platform.h"
@@ -139,6 +144,37 @@ TEST_F(FileSystem, ChangesToARememberedFolderAreSeen) {
         ASSERT_TRUE(next.Close());
         EXPECT_EQ(Read(dir + "/" + c.landed), "new");
         EXPECT_TRUE(platform::FindFirstEntry(win + c.write).found);
+    }
+}
+
+// A lookup of a name a folder does not hold is answered from what one read of the folder
+// learned, even when its hash meets that of a name the folder holds in the 32 bits a four-byte
+// key would keep: telling the two apart by reading the folder again would cost a whole read of
+// a folder of millions of pages, again and again.
+TEST_F(FileSystem, AFolderIsReadOnceThoughHashesOfItsNamesMeet) {
+    std::unordered_map<std::uint32_t, std::string> seen;
+    std::string held, wanted;
+    for (int i = 0; held.empty(); ++i) {
+        std::string name = "page " + std::to_string(i) + ".htm";  // folded already
+        const std::uint64_t hash = std::hash<std::string>{}(name);
+        const auto low = static_cast<std::uint32_t>(hash ^ (hash >> 32)) & ~3u;
+        if (auto [it, added] = seen.emplace(low, name); !added) {
+            held = it->second;
+            wanted = name;
+        }
+    }
+    MakeDir("Big");
+    MakeFile("Big/" + held);
+    MakeFile("Big/Other.htm");
+    platform::posix::ResetFileFaults();
+    EXPECT_FALSE(platform::FindFirstEntry("C:\\Big\\" + wanted).found);
+    EXPECT_FALSE(platform::FindFirstEntry("C:\\Big\\" + wanted).found);
+    EXPECT_TRUE(platform::FindFirstEntry("C:\\Big\\" + held).found);
+    EXPECT_EQ(platform::posix::FileCallCounts()["opendir"], 1u);
+    // Names the folder holds under another case are still found as stored.
+    for (std::string name : {held, std::string("other.htm")}) {
+        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_TRUE(platform::FindFirstEntry("C:\\BIG\\" + name).found) << name;
     }
 }
 
