@@ -269,6 +269,8 @@ TEST(DxlRichText, RealExportsOpen) {
         EXPECT_TRUE(ReadDatabase((dir / file).string(), db, error)) << error;
         EXPECT_FALSE(db.notes.empty());
     }
+}
+
 // Tables nested 100,000 deep are refused by name; they never exhaust the reader's stack.
 TEST(DxlRichText, NestingDeeperThanNotesLaysOutIsRefused) {
     std::string body = "<richtext>";
