@@ -60,11 +60,11 @@ struct ArchivedDocument {
     // Complete and still there: the page at its full length and every attachment file.
     bool VerifiablyOnDisk() const {
         if (!attachmentsComplete) return false;
-        if (!FileExists(htmlPath)) return false;
+        if (!LookUpFile(htmlPath).IsPresent()) return false;
         const std::optional<std::uint64_t> size = platform::FileSize(htmlPath);
         if (!size || *size != htmlBytes) return false;
         for (const auto& path : attachmentPaths) {
-            if (!FileExists(path)) return false;
+            if (!LookUpFile(path).IsPresent()) return false;
         }
         return true;
     }
