@@ -52,6 +52,8 @@ struct ArchivedDocument {
     bool attachmentsComplete = true;
     // Sealed, and the user's ID could not decrypt it: its page lacks what only the key shows.
     bool undecrypted = false;
+    // Held truncated by this replica: deleting it would delete the whole mail everywhere.
+    bool truncated = false;
     std::vector<std::string> attachmentPaths;  // attachments, embedded objects and pictures
     std::vector<std::string> unwritten;  // why files are missing, each naming its path
     // The first thing the document holds that its page cannot carry; such a document is kept.
@@ -104,6 +106,7 @@ public:
     std::string unreadError;               // what could not be read in the first of them
     DWORD notDeleted = 0;                  // archived, but kept because their files are not all on disk
     DWORD notDecrypted = 0;                // archived, but kept because the user's ID could not decrypt them
+    DWORD notWhole = 0;                    // archived, but kept because this replica holds them truncated
     DWORD notCarried = 0;                  // archived, but kept because their pages cannot carry all they hold
     std::string notCarriedWhat;            // what the first of them holds that its page cannot carry
     DWORD deleteFailed = 0;                // archived, but Notes did not delete them
@@ -208,6 +211,7 @@ private:
         ArchivedDocument archived;
         archived.noteId = document.noteId;
         archived.undecrypted = record.undecrypted;
+        archived.truncated = record.truncated;
         archived.uncarried = record.content.uncarried;
 
         const AttachmentSurvey& survey = record.attachments;
@@ -332,6 +336,10 @@ private:
             ++notDecrypted;
             return;
         }
+        if (archived.truncated) {
+            ++notWhole;
+            return;
+        }
         if (!archived.uncarried.empty()) {
             if (notCarried++ == 0) notCarriedWhat = archived.uncarried;
             return;
@@ -419,8 +427,8 @@ bool ExportDocuments(ExportJob& job, ArchiveIndex* index) {
     }
 
     if (!stop && !cancelled && run.unopened == 0 && run.notDocuments == 0 && run.unread == 0 && run.notDeleted == 0 &&
-        run.notDecrypted == 0 && run.notCarried == 0 && run.deleteFailed == 0 && run.unreadViews.empty() &&
-        !run.selectionCut && !run.viewChanged)
+        run.notDecrypted == 0 && run.notWhole == 0 && run.notCarried == 0 && run.deleteFailed == 0 &&
+        run.unreadViews.empty() && !run.selectionCut && !run.viewChanged)
         return true;
     if (cancelled) job.Cancelled = true;
     std::string reason = cancelled ? CancelReason(job.NotArchived) : stop.value_or("");
@@ -458,6 +466,9 @@ bool ExportDocuments(ExportJob& job, ArchiveIndex* index) {
         addLine(std::to_string(run.notDecrypted) +
                 " document(s) were archived but not deleted, because they could not be decrypted "
                 "with the current ID.");
+    if (run.notWhole > 0)
+        addLine(std::to_string(run.notWhole) +
+                " document(s) were archived but not deleted, because this replica holds them truncated.");
     if (run.notCarried > 0)
         addLine(std::to_string(run.notCarried) +
                 " document(s) were archived but not deleted, because their pages cannot show all they hold "
