@@ -8,9 +8,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 namespace stowline::cli {
+
+namespace fs = std::filesystem;
 
 namespace {
 constexpr auto kWait = std::chrono::seconds(5);
@@ -29,7 +32,19 @@ DatabaseLock::~DatabaseLock() { ::close(fd_); }  // closing lets the lock go
 
 std::unique_ptr<DatabaseLock> DatabaseLock::Acquire(const std::string& command, const std::string& dbFile,
                                                     std::ostream& err) {
-    const std::string path = dbFile + ".lock";
+    // The save writes the file a link names (sim/dxl SaveDatabase), so the lock is taken beside
+    // that file: a command naming the database through a link must meet one naming it directly.
+    std::error_code ec;
+    const fs::path file = dbFile;
+    std::string target = dbFile;
+    if (fs::is_symlink(fs::symlink_status(file, ec))) {
+        target = fs::canonical(file, ec).string();
+        if (ec) {
+            err << "stowline " << command << ": " << dbFile << ": the link names no file\n";
+            return nullptr;
+        }
+    }
+    const std::string path = target + ".lock";
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) {
         err << "stowline " << command << ": " << path << ": cannot be opened to lock the database (" << std::strerror(errno)

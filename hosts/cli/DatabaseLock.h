@@ -1,5 +1,6 @@
 // One command at a time changes a database file: the command holds an OS lock (flock) on the
-// file "<database>.lock" beside it from before it reads the database until after it saves it.
+// file "<database>.lock" beside it (beside the file it names, when the database is named through a
+// link, as the save writes that file) from before it reads the database until after it saves it.
 // The lock goes with the process, however it ends; the file only says who held it last.
 #pragma once
 

@@ -318,6 +318,10 @@ static_assert(sizeof(BOOL) == 4 && sizeof(DHANDLE) == 4, "32-bit");
 #define _NOTE_ACCESSED 8
 #define _NOTE_PARENT_NOTEID 10
 #define _NOTE_ADDED_TO_FILE 13
+// _NOTE_FLAGS bits (nsfnote.h, NOTE_FLAG_xxx): ABSTRACTED marks a note a replica holds truncated,
+// as "Truncate large documents and remove attachments" leaves it.
+#define NOTE_FLAG_READONLY 0x0001
+#define NOTE_FLAG_ABSTRACTED 0x0002
 
 // ---- note open / update flags ----
 #define OPEN_SUMMARY 0x0001

@@ -692,6 +692,9 @@ private:
         }
         if (BoolAttr(node, "default", false)) p.note.noteClass |= NOTE_CLASS_DEFAULT;
         if (const auto key = Attr(node, "sealkey", kStowlineNamespace)) p.note.sealKey = *key;
+        // "If true, the document was truncated during replication" (Domino DTD, the document
+        // element's `truncated`); read on <note> as well, where our writer puts every document.
+        if (BoolAttr(node, "truncated", false)) p.note.flags |= NOTE_FLAG_ABSTRACTED;
         if (const xmlNode* info = Child(node, "noteinfo")) NoteInfo(info, p);
         const std::vector<xmlNode*> children = Children(node);
         p.note.items.reserve(

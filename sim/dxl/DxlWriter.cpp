@@ -229,6 +229,7 @@ private:
         }
         if (note.noteClass & NOTE_CLASS_DEFAULT) Attribute("default", "true");
         if (!note.sealKey.empty()) Attribute("sl:sealkey", note.sealKey);
+        if (note.flags & NOTE_FLAG_ABSTRACTED) Attribute("truncated", "true");
 
         Start("noteinfo");
         Attribute("noteid", Hex(note.id));

@@ -602,6 +602,11 @@ DocumentBuilder& DocumentBuilder::Unid(const UNID& unid) {
     return *this;
 }
 
+DocumentBuilder& DocumentBuilder::Abstracted() {
+    Get().flags |= NOTE_FLAG_ABSTRACTED;
+    return *this;
+}
+
 DocumentBuilder AddNote(Database& db, WORD noteClass) {
     const NOTEID id = db.nextNoteId;
     db.nextNoteId += 4;

@@ -260,11 +260,10 @@ NOTESAPI_FN void LNPUBLIC NSFNoteGetInfo(NOTEHANDLE hNote, WORD Type, void* retV
         case _NOTE_MODIFIED: std::memcpy(retValue, &n.modified, 8); break;
         case _NOTE_ACCESSED: std::memcpy(retValue, &n.modified, 8); break;
         case _NOTE_ADDED_TO_FILE: std::memcpy(retValue, &n.addedToFile, 8); break;
-        case _NOTE_FLAGS: {
-            const WORD flags = 0;
-            std::memcpy(retValue, &flags, 2);
-            break;
-        }
+        // The header's flags as stored: NOTE_FLAG_ABSTRACTED "indicates that the note has been
+        // abstracted (truncated)", set where the replica truncates large documents (HCL C API
+        // reference, NOTE_FLAG_xxx; its sample reads it with NSFNoteGetInfo(_NOTE_FLAGS)).
+        case _NOTE_FLAGS: std::memcpy(retValue, &n.flags, 2); break;
         case _NOTE_PARENT_NOTEID: {
             const NOTEID parent = 0;
             std::memcpy(retValue, &parent, 4);

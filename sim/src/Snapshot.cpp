@@ -75,7 +75,8 @@ bool WriteSnapshot(const Database& db, const std::string& file, std::string& err
     for (const auto& [id, note] : db.notes) {
         out << "note " << id << " " << note.noteClass << " " << (note.deleted ? 1 : 0) << " "
             << ToHex(&note.oid, sizeof note.oid) << " " << ToHex(&note.modified, sizeof note.modified) << " "
-            << ToHex(&note.addedToFile, sizeof note.addedToFile) << " " << ToHex(note.sealKey) << "\n";
+            << ToHex(&note.addedToFile, sizeof note.addedToFile) << " " << ToHex(note.sealKey) << " " << note.flags
+            << "\n";
         for (const auto& item : note.items)
             out << "item " << item.flags << " " << ToHex(item.name) << " " << ToHex(item.value) << "\n";
         for (const auto& [objectId, object] : note.objects)
@@ -157,6 +158,8 @@ bool ReadSnapshot(const std::string& file, Database& db, std::string& error) {
             if (!FromHexStruct(oid, note.oid) || !FromHexStruct(modified, note.modified) ||
                 !FromHexStruct(added, note.addedToFile) || !FromHex(seal, note.sealKey))
                 return fail("bad note fields");
+            // Snapshots made before the header's flags were kept end here: no flags.
+            if (unsigned flags = 0; ls >> flags) note.flags = static_cast<WORD>(flags);
             current = &(loaded.notes[id] = std::move(note));
         } else if (kind == "item" || kind == "object") {
             if (!current) return fail(kind + " before any note");

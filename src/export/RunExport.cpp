@@ -51,6 +51,8 @@ struct ArchivedDocument {
     bool attachmentsComplete = true;
     // Sealed, and the user's ID could not decrypt it: its page lacks what only the key shows.
     bool undecrypted = false;
+    // Held truncated by this replica: deleting it would delete the whole mail everywhere.
+    bool truncated = false;
     std::vector<WrittenFile> files;      // its page, attachments, embedded objects and pictures
     std::vector<std::string> folders;    // the folders that name them, flushed with them
     std::vector<std::string> unwritten;  // why files are missing, each naming its path
@@ -116,6 +118,7 @@ public:
     DWORD notAsWritten = 0;                // archived, but kept because a file read back differs
     std::string notAsWrittenPath;          // the first such file
     DWORD notDecrypted = 0;                // archived, but kept because the user's ID could not decrypt them
+    DWORD notWhole = 0;                    // archived, but kept because this replica holds them truncated
     DWORD notCarried = 0;                  // archived, but kept because their pages cannot carry all they hold
     std::string notCarriedWhat;            // what the first of them holds that its page cannot carry
     DWORD deleteFailed = 0;                // archived, but Notes did not delete them
@@ -236,6 +239,7 @@ private:
         ArchivedDocument archived;
         archived.noteId = document.noteId;
         archived.undecrypted = record.undecrypted;
+        archived.truncated = record.truncated;
         archived.uncarried = record.content.uncarried;
 
         const AttachmentSurvey& survey = record.attachments;
@@ -390,12 +394,17 @@ private:
 
     // Whether the document may go once its files are found on the disk as written.
     static bool Deletable(const ArchivedDocument& archived) {
-        return !archived.undecrypted && archived.uncarried.empty() && archived.attachmentsComplete;
+        return !archived.undecrypted && !archived.truncated && archived.uncarried.empty() &&
+               archived.attachmentsComplete;
     }
 
     void Delete(const ArchivedDocument& archived, bool flushed) {
         if (archived.undecrypted) {
             ++notDecrypted;
+            return;
+        }
+        if (archived.truncated) {
+            ++notWhole;
             return;
         }
         if (!archived.uncarried.empty()) {
@@ -497,8 +506,9 @@ bool ExportDocuments(ExportJob& job, ArchiveIndex* index) {
     }
 
     if (!stop && !cancelled && run.unopened == 0 && run.notDocuments == 0 && run.unread == 0 && run.notDeleted == 0 &&
-        run.notFlushed == 0 && run.notAsWritten == 0 && run.notDecrypted == 0 && run.notCarried == 0 &&
-        run.deleteFailed == 0 && run.unreadViews.empty() && !run.selectionCut && !run.viewChanged)
+        run.notFlushed == 0 && run.notAsWritten == 0 && run.notDecrypted == 0 && run.notWhole == 0 &&
+        run.notCarried == 0 && run.deleteFailed == 0 && run.unreadViews.empty() && !run.selectionCut &&
+        !run.viewChanged)
         return true;
     if (cancelled) job.Cancelled = true;
     std::string reason = cancelled ? CancelReason(job.NotArchived) : stop.value_or("");
@@ -544,6 +554,9 @@ bool ExportDocuments(ExportJob& job, ArchiveIndex* index) {
         addLine(std::to_string(run.notDecrypted) +
                 " document(s) were archived but not deleted, because they could not be decrypted "
                 "with the current ID.");
+    if (run.notWhole > 0)
+        addLine(std::to_string(run.notWhole) +
+                " document(s) were archived but not deleted, because this replica holds them truncated.");
     if (run.notCarried > 0)
         addLine(std::to_string(run.notCarried) +
                 " document(s) were archived but not deleted, because their pages cannot show all they hold "

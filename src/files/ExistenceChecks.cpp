@@ -4,14 +4,17 @@
 
 namespace stowline {
 
-bool DirectoryExists(const std::string& path) {
-    const auto entry = platform::FindFirstEntry(path);
-    return entry.found && (entry.attributes & platform::FILE_ATTRIBUTE_DIRECTORY_) != 0;
+namespace {
+LookUp LookUpEntry(const std::string& path, bool directory) {
+    auto entry = platform::FindFirstEntry(path);
+    if (entry.failed) return {LookUp::Failed, entry.reason.empty() ? "the search failed" : std::move(entry.reason)};
+    const bool isDirectory = (entry.attributes & platform::FILE_ATTRIBUTE_DIRECTORY_) != 0;
+    return {entry.found && isDirectory == directory ? LookUp::Present : LookUp::Absent, {}};
 }
+}  // namespace
 
-bool FileExists(const std::string& path) {
-    const auto entry = platform::FindFirstEntry(path);
-    return entry.found && (entry.attributes & platform::FILE_ATTRIBUTE_DIRECTORY_) == 0;
-}
+LookUp LookUpDirectory(const std::string& path) { return LookUpEntry(path, true); }
+
+LookUp LookUpFile(const std::string& path) { return LookUpEntry(path, false); }
 
 }  // namespace stowline

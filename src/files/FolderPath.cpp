@@ -39,13 +39,14 @@ std::optional<std::string> CreateFolderPath(const std::string& path) {
     }
     std::string rest = path;
     std::vector<std::string> parts;  // innermost first
-    bool exists = DirectoryExists(rest);
-    while (!exists) {
+    // A folder that cannot be looked up is not taken for missing: what is below it is not known.
+    LookUp found = LookUpDirectory(rest);
+    while (!found.IsPresent()) {
         const auto slash = rest.rfind('\\');
-        if (slash == std::string::npos) return std::nullopt;
+        if (found.IsFailed() || slash == std::string::npos) return std::nullopt;
         parts.push_back(Strip(rest.substr(slash + 1)));
         rest = StripTrailing(rest.substr(0, slash));
-        exists = DirectoryExists(rest);
+        found = LookUpDirectory(rest);
     }
     if (parts.empty()) return rest;
 

@@ -45,18 +45,39 @@ bool Replace(const std::string& path, const std::string& content) {
     return WriteWholeFile(path, path + ".new", content, options).result == WholeFileResult::Written;
 }
 
-// The rows stored in a data file; false when the file is there but cannot be read, since
-// writing it again would lose what earlier runs recorded.
-bool ReadStored(const std::string& path, std::string& text) {
+// Why a look-up that failed leaves the index as it is.
+std::string NotLookedUp(const std::string& path, const LookUp& found) {
+    return Quoted(path) + " could not be looked up (" + found.reason + ")";
+}
+
+// The text of a data file, empty when there is none. Returns why not when the file may be there
+// but cannot be read, or is torn (`firstTornLine` gives where): writing it again would lose what
+// earlier runs recorded. `present` says whether the file is there.
+std::string ReadStored(const std::string& path, std::size_t (*firstTornLine)(const std::string&), std::string& text,
+                       bool& present) {
     text.clear();
-    if (!FileExists(path)) return true;
-    return platform::ReadFileBytes(path, text);
+    const LookUp file = LookUpFile(path);
+    present = file.IsPresent();
+    if (file.IsFailed()) return "its data file " + NotLookedUp(path, file);
+    if (!present) return {};
+    if (std::string why; !platform::ReadFileBytes(path, text, &why))
+        return "its data file " + Quoted(path) + " cannot be read (" + why + ")";
+    if (const std::size_t line = firstTornLine(text); line != 0)
+        return "its data file " + Quoted(path) + " is torn at line " + std::to_string(line) +
+               "; it was left as it is, so that no row of it is lost (once it is mended or removed, the next run "
+               "writes the index again)";
+    return {};
 }
 
 // An index page may replace only an index page: a file of that name without the data file
-// beside it is something else (a page named so, before indexes were kept).
-bool PageInTheWay(const std::string& pagePath, const std::string& dataPath) {
-    return FileExists(pagePath) && !FileExists(dataPath);
+// beside it is something else (a page named so, before indexes were kept). Returns why the
+// page may not be written; empty when it may.
+std::string PageInTheWay(const std::string& pagePath, bool dataPresent) {
+    const LookUp page = LookUpFile(pagePath);
+    if (page.IsFailed()) return NotLookedUp(pagePath, page);
+    if (page.IsPresent() && !dataPresent)
+        return Quoted(pagePath) + " is not an index page (a page of that name is in the way)";
+    return {};
 }
 
 }  // namespace
@@ -90,9 +111,9 @@ std::string ArchiveIndex::WriteFolder(Folder& folder, const std::string& basePat
     if (!folder.failure.empty()) return folder.failure;
 
     std::string stored;
-    if (!ReadStored(dataPath, stored)) return "its data file " + Quoted(dataPath) + " cannot be read";
-    if (PageInTheWay(pagePath, dataPath))
-        return Quoted(pagePath) + " is not an index page (a page of that name is in the way)";
+    bool dataPresent = false;
+    if (auto why = ReadStored(dataPath, FirstTornLineOfEntries, stored, dataPresent); !why.empty()) return why;
+    if (auto why = PageInTheWay(pagePath, dataPresent); !why.empty()) return why;
 
     std::vector<IndexEntry> entries = ParseIndexEntries(stored);
     // A page's row is the one its last write gave: the rows of earlier runs and earlier rows of
@@ -107,10 +128,19 @@ std::string ArchiveIndex::WriteFolder(Folder& folder, const std::string& basePat
     for (std::size_t i = 0; i < folder.added.size(); ++i)
         if (lastRow.at(UpperAscii(folder.added[i].file)) == i) entries.push_back(std::move(folder.added[i]));
     std::vector<IndexEntry>().swap(folder.added);
-    // Pages the user removed drop out.
+    // Pages the user removed drop out; a page that cannot be looked up may still be there, and
+    // its row is not dropped on a guess: the index is left as it is.
+    std::string unknown;
     entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                 [&](const IndexEntry& e) { return !FileExists(Join(folder.path, e.file)); }),
+                                 [&](const IndexEntry& e) {
+                                     if (!unknown.empty()) return false;
+                                     const std::string page = Join(folder.path, e.file);
+                                     const LookUp found = LookUpFile(page);
+                                     if (found.IsFailed()) unknown = "the page " + NotLookedUp(page, found);
+                                     return found.IsAbsent();
+                                 }),
                   entries.end());
+    if (!unknown.empty()) return unknown;
     for (const auto& e : entries) {
         if (text::EqualsNoCase(e.file, kIndexPageName))
             return "a page of the archive is named " + Quoted(Join(folder.path, e.file));
@@ -142,9 +172,9 @@ std::string ArchiveIndex::WriteBase(const std::string& basePath, const std::vect
     const std::string dataPath = Join(basePath, kFolderDataName);
     const std::string pagePath = Join(basePath, kIndexPageName);
     std::string stored;
-    if (!ReadStored(dataPath, stored)) return "its data file " + Quoted(dataPath) + " cannot be read";
-    if (PageInTheWay(pagePath, dataPath))
-        return Quoted(pagePath) + " is not an index page (a page of that name is in the way)";
+    bool dataPresent = false;
+    if (auto why = ReadStored(dataPath, FirstTornLineOfFolders, stored, dataPresent); !why.empty()) return why;
+    if (auto why = PageInTheWay(pagePath, dataPresent); !why.empty()) return why;
 
     std::vector<IndexFolder> folders = ParseIndexFolders(stored);
     for (const auto& f : written) {
@@ -153,12 +183,21 @@ std::string ArchiveIndex::WriteBase(const std::string& basePath, const std::vect
                       folders.end());
         folders.push_back(f);
     }
-    // Folders whose index the user removed drop out.
+    // Folders whose index the user removed drop out; one that cannot be looked up is not
+    // dropped on a guess: the index is left as it is.
+    std::string unknown;
     folders.erase(std::remove_if(folders.begin(), folders.end(),
                                  [&](const IndexFolder& f) {
-                                     return f.path.empty() || !FileExists(Join(Join(basePath, f.path), kIndexDataName));
+                                     if (f.path.empty()) return true;
+                                     if (!unknown.empty()) return false;
+                                     const std::string data = Join(Join(basePath, f.path), kIndexDataName);
+                                     const LookUp found = LookUpFile(data);
+                                     if (found.IsFailed())
+                                         unknown = "the folder's data file " + NotLookedUp(data, found);
+                                     return found.IsAbsent();
                                  }),
                   folders.end());
+    if (!unknown.empty()) return unknown;
     std::stable_sort(folders.begin(), folders.end(),
                      [](const IndexFolder& a, const IndexFolder& b) { return FolderPathLess(a.path, b.path); });
     if (!Replace(dataPath, FormatIndexFolders(folders)))

@@ -233,6 +233,30 @@ std::vector<IndexEntry> ParseIndexEntries(const std::string& text) {
     });
 }
 
+namespace {
+std::size_t FirstTornLine(const std::string& text, const char* kinds) {
+    std::size_t line = 0;
+    bool closed = false;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t stop = text.find('\n', start);
+        if (stop == std::string::npos) stop = text.size();
+        std::string row = text.substr(start, stop - start);
+        start = stop + 1;
+        ++line;
+        if (!row.empty() && row.back() == '\r') row.pop_back();
+        if (row.empty()) continue;
+        closed = row == "];";
+        if (row.front() != '[') continue;
+        const auto values = ParseRow(row);
+        if (!values || !Shaped(*values, kinds)) return line;
+    }
+    return text.empty() || closed ? 0 : line + 1;
+}
+}  // namespace
+
+std::size_t FirstTornLineOfEntries(const std::string& text) { return FirstTornLine(text, "sssssns"); }
+std::size_t FirstTornLineOfFolders(const std::string& text) { return FirstTornLine(text, "snss"); }
+
 std::string FormatIndexFolders(const std::vector<IndexFolder>& folders) {
     std::string out = "// The indexed folders below this one, for its index page.\nvar stowlineFolders = [\n";
     for (const auto& f : folders) {

@@ -48,4 +48,11 @@ std::vector<IndexEntry> ParseIndexEntries(const std::string& text);
 std::string FormatIndexFolders(const std::vector<IndexFolder>& folders);
 std::vector<IndexFolder> ParseIndexFolders(const std::string& text);
 
+// Where a data file's text is not whole, as a write cut short or a damaged disk leaves it: the
+// number (from 1) of the first line that begins a row but is no row of its kind, or of the line
+// after the last when the text does not end with the list's closing line. 0 when it is whole;
+// an empty text (no file) is whole.
+std::size_t FirstTornLineOfEntries(const std::string& text);
+std::size_t FirstTornLineOfFolders(const std::string& text);
+
 }  // namespace stowline

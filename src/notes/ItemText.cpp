@@ -33,6 +33,7 @@ struct RichTextCollector {
     char* write;
     const char* end;  // last usable byte; one more is kept for the terminator
     std::size_t count;
+    bool cut = false;  // a run or paragraph end did not fit
 };
 
 STATUS LNCALLBACK CollectRichText(char* record, WORD recordType, DWORD recordLength, void* context) {
@@ -43,12 +44,16 @@ STATUS LNCALLBACK CollectRichText(char* record, WORD recordType, DWORD recordLen
     if (recordType == SIG_CD_TEXT) {
         if (recordLength < kCdHeader) return NOERROR;  // too short to hold a run
         std::size_t length = std::min<std::size_t>(textLength, room);
+        if (length < textLength) collector->cut = true;
         std::memcpy(collector->write, record + kCdHeader, length);
         collector->write += length;
         collector->count += length;
         *collector->write = '\0';
     } else if (recordType == SIG_CD_PARAGRAPH) {
-        if (room == 0) return NOERROR;
+        if (room == 0) {
+            collector->cut = true;
+            return NOERROR;
+        }
         *collector->write++ = '\n';
         ++collector->count;
         *collector->write = '\0';
@@ -58,12 +63,13 @@ STATUS LNCALLBACK CollectRichText(char* record, WORD recordType, DWORD recordLen
 
 // Room for one value's text. Text, text lists and rich text give no more text than their value
 // holds, so most fields need a few bytes, not the 64 KB a conversion to text may fill: a large
-// block for every field read was a tenth of the time spent writing a document out.
+// block for every field read was a tenth of the time spent writing a document out. A value
+// longer than 64 KB gets all the room it needs, so that its text is never cut.
 class Scratch {
 public:
-    // At least `bytes` (at most kScratchSize), unfilled: every call says how much it wrote.
+    // At least `bytes`, unfilled: every call says how much it wrote.
     char* Room(std::size_t bytes) {
-        bytes = std::clamp<std::size_t>(bytes, 2, kScratchSize);
+        bytes = std::max<std::size_t>(bytes, 2);
         if (bytes > size_) {
             bytes_ = std::make_unique_for_overwrite<char[]>(bytes);
             size_ = bytes;
@@ -71,8 +77,6 @@ public:
         bytes_[0] = '\0';
         return bytes_.get();
     }
-    // The most a call may write, its terminator included, kept one byte short of the room.
-    WORD Limit() const { return static_cast<WORD>(size_ - 1); }
     std::size_t Size() const { return size_; }
 
 private:
@@ -174,14 +178,18 @@ std::string GetFieldText(NOTEHANDLE note, const std::string& name, char separato
             bool more = false;
             switch (type) {
                 case TYPE_TEXT: {
+                    // Read from the value itself: its type word, then the text (HCL C API
+                    // reference, "TYPE_xxx [TEXT]"). NSFItemGetText returns a WORD length and fills
+                    // at most 64 KB, so a longer text (a subject of 138,897 bytes) came back cut.
+                    BlockLock lock(value.pool);
+                    if (lock.get() == nullptr || valueLength < sizeof(WORD)) Unreadable(name);
+                    const std::size_t length = valueLength - sizeof(WORD);
+                    if (length == 0) break;
+                    // Translated from a copy: line ends are mended in place, never in the note.
                     char* text = scratch.Room(TextRoom(valueLength));
-                    WORD length = NSFItemGetText(note, itemName, text, scratch.Limit());
-                    if (length > 0) {
-                        stage = kAppendText;
-                        result += TranslatedText(name, text, std::min(length, scratch.Limit()), form);
-                    } else if (valueLength > sizeof(WORD)) {
-                        Unreadable(name);  // the value holds text, the call gave none
-                    }
+                    std::memcpy(text, lock.get() + value.block + sizeof(WORD), length);
+                    stage = kAppendText;
+                    result += TranslatedText(name, text, length, form);
                     break;
                 }
                 case TYPE_TEXT_LIST: {
@@ -237,6 +245,7 @@ std::string GetFieldText(NOTEHANDLE note, const std::string& name, char separato
                     // Notes reports a complete walk as either of two success codes.
                     const bool complete = walked == NOERROR || ERR(walked) == ERR_ODS_ENUM_COMPLETE;
                     if (!complete && !IsUndecrypted(note)) Unreadable(name, walked);
+                    if (collector.cut) Unreadable(name);
                     result += TranslatedText(name, text, collector.count, form);
                     more = true;  // rich text is stored as several items of one name
                     break;
@@ -259,9 +268,12 @@ std::string GetFieldText(NOTEHANDLE note, const std::string& name, char separato
                     char* converted = scratch.Room(kScratchSize);
                     WORD length =
                         NSFItemConvertValueToText(type, value, valueLength, converted, kConvertLimit, separator);
+                    // A conversion that filled its buffer may have been cut there: the field is not
+                    // read whole, so it is not read at all.
+                    if (length >= kConvertLimit - 1) Unreadable(name);
                     if (length > 0) {
                         stage = kAppendConverted;
-                        const WORD n = std::min<WORD>(length, kConvertLimit);
+                        const WORD n = length;
                         if (form == TextForm::Utf8) {
                             result += TranslatedText(name, converted, n, form);
                         } else {

@@ -70,6 +70,12 @@ bool NotesDocument::IsEncrypted() {
 // never saved, so the decrypted copy stays in memory.
 bool NotesDocument::Decrypt() { return NSFNoteDecrypt(note, DECRYPT_ATTACHMENTS_IN_PLACE, nullptr) == NOERROR; }
 
+bool NotesDocument::IsAbstracted() const {
+    WORD flags = 0;
+    NSFNoteGetInfo(note, _NOTE_FLAGS, &flags);
+    return (flags & NOTE_FLAG_ABSTRACTED) != 0;
+}
+
 std::string NotesDocument::GetFieldText(const std::string& name, char separator) const {
     return stowline::GetFieldText(note, name, separator);
 }

@@ -31,6 +31,9 @@ public:
     bool IsDocument() const;
     // Decrypts the open note and its attachments in place, so that they extract without a key.
     bool Decrypt();
+    // Whether the replica holds the open note truncated (NOTE_FLAG_ABSTRACTED, set where it
+    // truncates large documents and removes attachments): part of the mail is not in it.
+    bool IsAbstracted() const;
 
     // The text of the field `name` (see notes/ItemText.h); throws FieldReadError.
     std::string GetFieldText(const std::string& name, char separator) const;

@@ -62,6 +62,7 @@ struct FindResult {
     // The search itself failed (a disk or network error, access refused): whether the entry
     // exists is not known. `found` is false then, but the name must not be taken for free.
     bool failed = false;
+    std::string reason;  // when `failed`: the operating system's text for the error
 };
 // A find-first on the unchanged path (wildcards allowed): names the entry itself, a link
 // (FILE_ATTRIBUTE_REPARSE_POINT_) as the link, even one that leads nowhere.
@@ -188,8 +189,9 @@ bool RemoveFile(const std::string& path);
 // Size of a file in bytes; none when it cannot be read (or is a folder).
 std::optional<std::uint64_t> FileSize(const std::string& path);
 
-// The bytes of a whole file, as stored (no line-end translation). False when it cannot be read.
-bool ReadFileBytes(const std::string& path, std::string& content);
+// The bytes of a whole file, as stored (no line-end translation). False when it cannot be read,
+// with the operating system's text for the error in `reason` when one is given.
+bool ReadFileBytes(const std::string& path, std::string& content, std::string* reason = nullptr);
 
 // ---- folder browser, help ----
 // Shows the folder browser owned by `owner`; returns true and the chosen path when the

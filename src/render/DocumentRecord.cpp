@@ -30,6 +30,7 @@ void ReadFields(NOTEHANDLE note, DocumentRecord& record) {
 DocumentRecord ReadDocumentRecord(const NotesDocument& document) {
     DocumentRecord record;
     record.undecrypted = document.isEncrypted && !document.isDecrypted;
+    record.truncated = document.IsAbstracted();
     try {
         ReadFields(document.note, record);
     } catch (const FieldReadError& e) {

@@ -29,6 +29,7 @@ struct DocumentRecord {
     std::optional<TIME> time;  // the date as local broken-down time; none when it cannot be converted
     AttachmentSurvey attachments;
     bool undecrypted = false;  // sealed, and the user's ID could not decrypt it
+    bool truncated = false;    // the replica holds it truncated: its large items and attachments left out
     // Why a field that is there could not be read (the first such field); empty when every field
     // was. A page without it would lack what the mail holds.
     std::string readFailure;

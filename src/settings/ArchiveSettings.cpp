@@ -23,8 +23,9 @@ void ArchiveSettings::Load() {
 
 bool ArchiveSettings::Save(std::uintptr_t owner) {
     const std::string& path = settingsFile.Path();
-    if (!FileExists(path)) {
-        platform::ShowMessageBox("Was unable to save settings.File '" + path + "' was not found.", "File Error",
+    if (const LookUp file = LookUpFile(path); !file.IsPresent()) {
+        const std::string why = file.IsFailed() ? "could not be looked up (" + file.reason + ")" : "was not found";
+        platform::ShowMessageBox("Was unable to save settings.File '" + path + "' " + why + ".", "File Error",
                                  platform::MB_ICONSTOP_ | platform::MB_OK_, owner);
         return false;
     }
@@ -55,7 +56,12 @@ bool ArchiveSettings::Validate(std::string& reason) const {
         reason += "Archive Base Path has not been specified.";
         return false;
     }
-    if (!DirectoryExists(BasePath)) {
+    const LookUp base = LookUpDirectory(BasePath);
+    if (base.IsFailed()) {
+        reason += "Archive Base Path could not be looked up (" + base.reason + ").";
+        return false;
+    }
+    if (!base.IsPresent()) {
         reason += "Archive Base Path can not be found.";
         return false;
     }

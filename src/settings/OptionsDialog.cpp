@@ -40,7 +40,7 @@ void OptionsDialog::OnCommand(platform::DialogControls& controls, int id) {
 
 void OptionsDialog::OnOK(platform::DialogControls& controls) {
     const std::string path = controls.GetText(ids::kBasePath);
-    if (!DirectoryExists(path)) {
+    if (!LookUpDirectory(path).IsPresent()) {
         platform::ShowMessageBox(kBasePathErrorText, kBasePathErrorTitle,
                                  platform::MB_ICONEXCLAMATION_ | platform::MB_OK_, controls.Window());
         return;

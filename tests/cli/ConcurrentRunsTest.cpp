@@ -252,15 +252,19 @@ TEST(ConcurrentRuns, TwoArmedRunsOnOneDatabaseKeepEachOthersDeletions) {
 
 // An import into a database while an archive run on it deletes: the imported mail stays in
 // the database, and the run's deletions stay done (or one of them is refused and changed
-// nothing).
+// nothing). The import names the database by its own name, or through a link to it, which the
+// save writes through.
 TEST(ConcurrentRuns, ImportWhileAnArchiveRunDeletesLosesNothing) {
     constexpr int kMails = 300, kRepeats = 20;
-    for (int repeat = 0; repeat < kRepeats; ++repeat) {
-        SCOPED_TRACE("repetition " + std::to_string(repeat + 1));
+    for (int repeat = 0; repeat < 2 * kRepeats; ++repeat) {
+        const bool byLink = repeat % 2 == 1;
+        SCOPED_TRACE("repetition " + std::to_string(repeat / 2 + 1) + (byLink ? ", import through a link" : ""));
         testsupport::CliSandbox cli;
         Settings(cli, true, "UNID");
         const fs::path db = cli.Root() / "mail.dxl";
         std::ofstream(db, std::ios::binary) << Database("mail", kMails);
+        const fs::path alias = cli.Root() / "alias.dxl";
+        fs::create_symlink(db.filename(), alias);
         const fs::path mbox = cli.Root() / "new.mbox";
         {
             std::ofstream out(mbox, std::ios::binary);
@@ -270,7 +274,7 @@ TEST(ConcurrentRuns, ImportWhileAnArchiveRunDeletesLosesNothing) {
         }
         const pid_t archive =
             cli.Start({"archive-view", "--db", db.string(), "--view", "Work", "--answer", "ok", "--pace", "1"});
-        const pid_t import = cli.Start({"import", "--db", db.string(), mbox.string()});
+        const pid_t import = cli.Start({"import", "--db", (byLink ? alias : db).string(), mbox.string()});
         const int archived = testsupport::CliSandbox::Wait(archive);
         const int imported = testsupport::CliSandbox::Wait(import);
         const std::set<std::string> after = HeldTokens(db);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -57,6 +58,7 @@ void ExpectSameDatabase(const Database& a, const Database& b) {
             EXPECT_EQ(Hex(note.items[i].value), Hex(n.items[i].value));
         }
         EXPECT_EQ(note.sealKey, n.sealKey);
+        EXPECT_EQ(note.flags, n.flags);
         ASSERT_EQ(note.objects.size(), n.objects.size());
         for (const auto& [rrv, object] : note.objects) {
             ASSERT_TRUE(n.objects.count(rrv));
@@ -324,6 +326,30 @@ TEST(DxlRoundTrip, AttachmentBytesAndSealsSurviveEveryForm) {
     RoundTrip(db, again);
     ExpectSameDatabase(db, again);
     for (const auto& [id, note] : again.notes) EXPECT_EQ(note.objects.size(), 1u) << id;
+}
+
+// A document the replica truncated says so in DXL; the mark is the note's NOTE_FLAG_ABSTRACTED
+// and survives a save.
+TEST(DxlRoundTrip, TruncatedDocumentKeepsItsMark) {
+    Database db;
+    std::string error;
+    ASSERT_TRUE(
+        ParseDatabase("<database xmlns='http://www.lotus.com/dxl'>"
+                      "<document truncated='true'><item name='Subject'><text>cut</text></item></document>"
+                      "<document truncated='false'><item name='Subject'><text>whole</text></item></document>"
+                      "</database>",
+                      db, error))
+        << error;
+    std::map<std::string, WORD> flags;
+    for (const auto& [id, note] : db.notes) {
+        const Item* subject = note.Find("Subject");
+        ASSERT_NE(subject, nullptr);
+        flags[std::string(subject->value.begin() + 2, subject->value.end())] = note.flags;
+    }
+    EXPECT_EQ(flags, (std::map<std::string, WORD>{{"cut", NOTE_FLAG_ABSTRACTED}, {"whole", 0}}));
+    Database again;
+    RoundTrip(db, again);
+    ExpectSameDatabase(db, again);
 }
 
 // An attachment whose base64 text is longer than an XML parser takes by default (10 MB), in a

@@ -567,6 +567,21 @@ TEST_F(RunExportTest, SealedDocumentThatCannotBeDecryptedIsKept) {
     EXPECT_TRUE(Deleted(shared));
 }
 
+// A replica that truncates large documents holds only part of the mail; its deletion would
+// replicate and delete the whole mail on the server. It is archived as it is and kept.
+TEST_F(RunExportTest, TruncatedDocumentIsArchivedAndKept) {
+    const NOTEID whole = Mail("Whole").Id();
+    const NOTEID truncated = Mail("Truncated").Rich("Body", sim::RichText().Run("the first part")).Abstracted().Id();
+    Select({whole, truncated});
+    Arm();
+
+    EXPECT_FALSE(stowline::RunExport(job));
+    EXPECT_EQ(job.ErrorText, "1 document(s) were archived but not deleted, because this replica holds them truncated.");
+    EXPECT_NE(archive.Read("Inbox\\Truncated.htm").find("the first part"), std::string::npos);
+    EXPECT_TRUE(Deleted(whole));
+    EXPECT_FALSE(Deleted(truncated));
+}
+
 // Mail sealed with the keys of Notes 8.0.1 and later (AES), which the user's ID holds, is
 // archived with its attachment and deleted like any other.
 TEST_F(RunExportTest, AesSealedDocumentIsArchivedAndDeleted) {

@@ -2,10 +2,13 @@
 // for the file system, and the first free name beside an existing file.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
 
+#include "files/ExistenceChecks.h"
 #include "files/FileNames.h"
 #include "files/FolderPath.h"
 #include "files/FreeNames.h"
@@ -183,6 +186,30 @@ TEST(FreeNames, NameTakenSinceTheReadIsPassedOverOnceRefreshed) {
     EXPECT_EQ(names.FirstFree(archive.Win("Inbox\\mail.htm")), archive.Win("Inbox\\mail.htm")) << "as read";
     names.Refresh(archive.Win("Inbox\\mail.htm"));
     EXPECT_EQ(names.FirstFree(archive.Win("Inbox\\mail.htm")), archive.Win("Inbox\\mail (3).htm"));
+}
+
+// A look-up answers present, absent or failed, with the system's reason; a failed one is never
+// taken for absent, so no folder is made below a folder that could not be looked up.
+TEST(LookUp, FailedSearchIsNeitherPresentNorAbsent) {
+    ArchiveFolder archive;
+    archive.Write("X\\keep.txt", "x");
+    EXPECT_TRUE(stowline::LookUpFile(archive.Win("X\\keep.txt")).IsPresent());
+    EXPECT_TRUE(stowline::LookUpFile(archive.Win("X\\gone.txt")).IsAbsent());
+    EXPECT_TRUE(stowline::LookUpDirectory(archive.Win("X")).IsPresent());
+    EXPECT_TRUE(stowline::LookUpFile(archive.Win("X")).IsAbsent());
+    EXPECT_TRUE(stowline::LookUpDirectory(archive.Win("X\\keep.txt")).IsAbsent());
+    {
+        platform::posix::ScopedFileOps restore;
+        platform::posix::InjectFileFault("stat", 1, EIO, /*fromThenOn=*/true);
+        for (const auto& found :
+             {stowline::LookUpFile(archive.Win("X\\keep.txt")), stowline::LookUpDirectory(archive.Win("X"))}) {
+            EXPECT_TRUE(found.IsFailed());
+            EXPECT_EQ(found.reason, std::strerror(EIO));
+        }
+        EXPECT_EQ(CreateFolderPath(archive.Win("X\\Y\\Z")), std::nullopt);
+        platform::posix::ResetFileFaults();
+    }
+    EXPECT_FALSE(archive.IsDirectory("X\\Y"));
 }
 
 // A folder that cannot be read gives no name: one only seeming free may be another's file.

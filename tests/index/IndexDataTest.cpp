@@ -81,6 +81,33 @@ TEST(IndexData, DamagedLinesArePassedOver) {
     EXPECT_TRUE(ParseIndexFolders(text).empty());
 }
 
+// A data file cut short by a crash, or a row damaged on disk, is told by the line where it is
+// torn: reading it as far as it goes would drop its rows from the next index written.
+TEST(IndexData, TornDataFilesAreFound) {
+    const std::vector<IndexEntry> entries = {{"a.htm", "k", "d", "f", "s", 1, "w"},
+                                             {"b.htm", "k", "d", "f", "s", 2, ""}};
+    const std::string rows = FormatIndexEntries(entries);
+    const std::string folders = FormatIndexFolders({{"Inbox", 2, "k", "d"}});
+    const struct {
+        const char* what;
+        std::string text;
+        std::size_t entriesLine, foldersLine;
+    } cases[] = {
+        {"no file", "", 0, 0},
+        {"whole", rows, 0, 3},
+        {"whole, CR LF", "// c\r\nvar stowlineRows = [\r\n[\"a.htm\",\"k\",\"d\",\"f\",\"s\",1,\"w\"],\r\n];\r\n", 0,
+         3},
+        {"whole folders", folders, 3, 0},
+        {"cut in a row", rows.substr(0, rows.find("b.htm") + 3), 4, 3},
+        {"cut after a row", rows.substr(0, rows.rfind("];")), 5, 3},
+        {"a row damaged", rows.substr(0, rows.find("2,")) + "x" + rows.substr(rows.find("2,") + 1), 4, 3},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FirstTornLineOfEntries(c.text), c.entriesLine) << c.what;
+        EXPECT_EQ(FirstTornLineOfFolders(c.text), c.foldersLine) << c.what;
+    }
+}
+
 TEST(IndexData, LeadingWordsAreDistinctAndBounded) {
     struct Case {
         const char* text;

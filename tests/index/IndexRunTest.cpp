@@ -6,6 +6,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -308,6 +309,78 @@ TEST_F(IndexRun, FailedWriteIsReportedAndChangesNoDeletion) {
     EXPECT_EQ(archive.Read("Inbox\\index.js"), oldData);
     EXPECT_EQ(archive.Read("index.htm"), oldBase);
     for (const auto& path : archive.Tree()) EXPECT_EQ(path.find(".new"), std::string::npos) << path;
+}
+
+// Host paths ending so fail with EIO: looked up (stat) or opened for reading.
+std::string failStat, failRead;
+bool EndsWith(const char* path, const std::string& end) {
+    const std::string p = path;
+    return !end.empty() && p.size() >= end.size() && p.compare(p.size() - end.size(), end.size(), end) == 0;
+}
+
+// An index whose rows cannot all be read, or whose pages cannot all be looked up, is left as it
+// was, and the run says why with the system's reason: rewritten, it would lose those rows. A
+// torn data file is told, never read as far as it goes.
+TEST_F(IndexRun, IndexThatCannotBeReadWholeIsLeftAsItWas) {
+    auto ids = Import({kMails / "m0001", kMails / "m0011", kMails / "m0014"});
+    const NOTEID hello = ids["Hello World !"], netscape = ids["Test message from Netscape Communicator 4.7"],
+                 attach = ids["Mail avec fichier attach\xE9 de 1ko"];
+    struct Case {
+        const char* name;
+        std::string stat, read;  // the ends of the host paths that fail
+        bool tear;               // the data file loses the end of its last row
+        std::string why;         // {F} the folder
+    };
+    const std::string eio = std::strerror(EIO);
+    const Case cases[] = {
+        {"data file not looked up", "/Inbox/index.js", "", false,
+         "its data file \"{F}\\index.js\" could not be looked up (" + eio + ")"},
+        {"data file not read", "", "/Inbox/index.js", false,
+         "its data file \"{F}\\index.js\" cannot be read (" + eio + ")"},
+        {"page not looked up", "/Inbox/Hello World !.htm", "", false,
+         "the page \"{F}\\Hello World !.htm\" could not be looked up (" + eio + ")"},
+        {"torn data file", "", "", true,
+         "its data file \"{F}\\index.js\" is torn at line 4; it was left as it is, so that no row of it is lost "
+         "(once it is mended or removed, the next run writes the index again)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(archive.Host("Inbox"));
+        fs::remove(archive.Host("index.htm"));
+        fs::remove(archive.Host("index-folders.js"));
+        Select({hello, netscape});
+        ASSERT_TRUE(Run()) << job.ErrorText;
+        ASSERT_EQ(Index().size(), 2u);
+        if (c.tear) {
+            std::string data = archive.Read("Inbox\\index.js");
+            data.resize(data.find("\n[", data.find("\n[") + 1) + 20);  // into the second row
+            archive.Write("Inbox\\index.js", data);
+        }
+        const std::string oldPage = archive.Read("Inbox\\index.htm");
+        const std::string oldData = archive.Read("Inbox\\index.js");
+
+        platform::posix::ScopedFileOps restore;
+        failStat = c.stat;
+        failRead = c.read;
+        auto& ops = platform::posix::Ops();
+        ops.stat = [](const char* path, struct stat* st) {
+            if (EndsWith(path, failStat)) return errno = EIO, -1;
+            return platform::posix::RealFileOps().stat(path, st);
+        };
+        ops.open = [](const char* path, int flags, mode_t mode) {
+            if ((flags & O_ACCMODE) == O_RDONLY && EndsWith(path, failRead)) return errno = EIO, -1;
+            return platform::posix::RealFileOps().open(path, flags, mode);
+        };
+        Select({attach});
+        EXPECT_TRUE(Run()) << job.ErrorText;
+        std::string why = c.why;
+        why.replace(why.find("{F}"), 3, archive.Win("Inbox"));
+        EXPECT_EQ(job.IndexErrorText.substr(0, job.IndexErrorText.find('\n')),
+                  "The index of \"" + archive.Win("Inbox") + "\" was not written: " + why + ".");
+        EXPECT_EQ(archive.Read("Inbox\\index.htm"), oldPage);
+        EXPECT_EQ(archive.Read("Inbox\\index.js"), oldData);
+        EXPECT_TRUE(archive.IsFile("Inbox\\Mail avec fichier attach~ de 1ko.htm"));
+    }
 }
 
 // An index page never replaces a file that is not one: a page that a naming formula calls

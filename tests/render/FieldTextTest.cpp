@@ -7,8 +7,10 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "notes/FieldReadError.h"
+#include "notes/ItemText.h"
 #include "notes/NotesDocument.h"
 #include "platform/posix/PosixUi.h"
 #include "render/DocumentRecord.h"
@@ -113,6 +115,43 @@ INSTANTIATE_TEST_SUITE_P(
                       FieldCase{"signature whose time cannot be converted",
                                 [](auto& b) { b.Signature("CN=Ann Lee/O=Corp", sim::kUnconvertibleTime); },
                                 "$Signature", ';', "Signed by CN=Ann Lee/O=Corp"}));
+
+// A value past 64 KB is read whole, whatever its type's way of reading: a subject of 138,897
+// bytes came back as its first 65,534.
+TEST_F(DocumentFixture, ValuesPast64KbAreReadWhole) {
+    std::string text;
+    for (int i = 0; text.size() < 138897; ++i) text += "word" + std::to_string(i) + ' ';
+    text.resize(138897);
+    const struct {
+        const char* what;
+        std::function<void(sim::DocumentBuilder&)> build;
+    } cases[] = {
+        {"text", [&](auto& b) { b.Text("Subject", text); }},
+        {"rich text in one item", [&](auto& b) { b.Rich("Subject", sim::RichText().Run(text), 1 << 20); }},
+    };
+    for (const auto& c : cases) {
+        sim::DocumentBuilder builder = sim::AddDocument(*db);
+        c.build(builder);
+        Open(builder);
+        const std::string read = GetFieldText(document.note, "Subject", ';', TextForm::Utf8);
+        EXPECT_EQ(read.size(), text.size()) << c.what;
+        EXPECT_TRUE(read == text) << c.what;
+        document.Close();
+    }
+}
+
+// A value that Notes converts to text into a buffer it fills is not known to be whole: the
+// field is unreadable (the mail is then kept), never read as far as the buffer went.
+TEST_F(DocumentFixture, ConversionThatFillsItsBufferIsUnreadable) {
+    Open(sim::AddDocument(*db).Numbers("Sizes", std::vector<NUMBER>(20000, 1234.5)));
+    try {
+        const std::string text = document.GetFieldText("Sizes", ';');
+        ADD_FAILURE() << "read as " << text.size() << " bytes";
+    } catch (const FieldReadError& error) {
+        EXPECT_EQ(std::string(error.what()), "The field \"Sizes\" could not be read.");
+        EXPECT_FALSE(error.fatal);
+    }
+}
 
 // Notes may end a complete walk of rich text with either of its two success codes.
 TEST_F(DocumentFixture, RichTextReadsTheSameWhicheverSuccessTheWalkGives) {

@@ -191,8 +191,8 @@ TEST_F(Settings, ValidateTheBasePath) {
         EXPECT_EQ(s.Validate(reason), c.valid) << c.basePath;
         EXPECT_EQ(reason, c.reason) << c.basePath;
     }
-    EXPECT_TRUE(stowline::FileExists("C:\\file.txt"));
-    EXPECT_FALSE(stowline::FileExists("C:\\Archive"));
+    EXPECT_TRUE(stowline::LookUpFile("C:\\file.txt").IsPresent());
+    EXPECT_TRUE(stowline::LookUpFile("C:\\Archive").IsAbsent());
 }
 
 }  // namespace

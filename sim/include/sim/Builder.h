@@ -137,6 +137,8 @@ public:
     DocumentBuilder& Seal(const std::string& keyName, const std::vector<std::string>& itemNames = {});
     DocumentBuilder& Originator(const ORIGINATORID& oid);
     DocumentBuilder& Unid(const UNID& unid);
+    // Marks the note as a replica truncated it (NOTE_FLAG_ABSTRACTED in its header).
+    DocumentBuilder& Abstracted();
 
     NOTEID Id() const { return id_; }
     Note& Get() const;

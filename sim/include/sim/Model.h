@@ -67,6 +67,7 @@ struct Note {
     std::vector<Item> items;          // in note order; several items may share a name
     std::map<DWORD, Object> objects;  // by object ID (FILEOBJECT.Header.RRV)
     std::string sealKey;              // name of the encryption key; empty = not sealed
+    WORD flags = 0;                   // the header's NOTE_FLAG_xxx bits as stored (NOTE_FLAG_ABSTRACTED)
 
     // First item of that name (case-insensitive), or null.
     const Item* Find(const std::string& name) const;

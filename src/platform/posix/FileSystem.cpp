@@ -81,6 +81,7 @@ FindResult FindFirstEntry(const std::string& path) {
         if (entry.state != posix::Entry::Present && ops.stat(host.path.c_str(), &st) != 0) {
             const bool absent = IsAbsent(errno);
             result.failed = !absent;
+            if (result.failed) result.reason = std::strerror(errno);
             return absent && IsLink(host.path) ? link() : result;
         }
         result.found = true;
@@ -91,6 +92,7 @@ FindResult FindFirstEntry(const std::string& path) {
     DIR* d = ops.opendir(dir.c_str());
     if (!d) {
         result.failed = !IsAbsent(errno);
+        if (result.failed) result.reason = std::strerror(errno);
         return result;
     }
     const bool atRoot = host.components.size() == 1 && !host.root.empty();
@@ -108,6 +110,7 @@ FindResult FindFirstEntry(const std::string& path) {
             }
             if (IsAbsent(errno)) continue;  // gone since it was listed
             result.failed = true;
+            result.reason = std::strerror(errno);
             break;
         }
         result.found = true;
@@ -318,12 +321,16 @@ std::optional<std::uint64_t> FileSize(const std::string& path) {
     return static_cast<std::uint64_t>(st.st_size);
 }
 
-bool ReadFileBytes(const std::string& path, std::string& content) {
+bool ReadFileBytes(const std::string& path, std::string& content, std::string* reason) {
     content.clear();
     const auto host = posix::ResolveHostPath(path);
-    if (host.error != winpath::PathError::None || host.parsed.trailingSeparator || host.components.empty())
+    if (host.error != winpath::PathError::None || host.parsed.trailingSeparator || host.components.empty()) {
+        if (reason) *reason = std::strerror(ENOENT);
         return false;
-    return posix::ReadWholeFile(host.path, content);
+    }
+    if (posix::ReadWholeFile(host.path, content)) return true;
+    if (reason) *reason = std::strerror(errno);
+    return false;
 }
 
 std::string NativeNameToUtf8(const std::string& native) { return text::Cp1252ToUtf8(native); }

@@ -22,7 +22,9 @@ bool ReadWholeFile(const std::string& hostPath, std::string& content) {
         if (n <= 0) break;
         content.append(buf, static_cast<std::size_t>(n));
     }
+    const int readError = errno;
     ops.close(fd);
+    errno = readError;  // a failed read's reason, whatever the close did
     return ok;
 }
 

@@ -27,6 +27,17 @@ bool NamesNothing(DWORD error) {
         default: return false;
     }
 }
+
+// The system's text for an error code, without its line end.
+std::string ErrorText(DWORD error) {
+    char buffer[512] = {};
+    const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                                   buffer, sizeof buffer, nullptr);
+    std::string text(buffer, n);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
+        text.pop_back();
+    return text.empty() ? "error " + std::to_string(error) : text;
+}
 }  // namespace
 
 FindResult FindFirstEntry(const std::string& path) {
@@ -34,7 +45,9 @@ FindResult FindFirstEntry(const std::string& path) {
     WIN32_FIND_DATAA data{};
     const HANDLE find = FindFirstFileA(path.c_str(), &data);
     if (find == INVALID_HANDLE_VALUE) {
-        result.failed = !NamesNothing(GetLastError());
+        const DWORD error = GetLastError();
+        result.failed = !NamesNothing(error);
+        if (result.failed) result.reason = ErrorText(error);
         return result;
     }
     FindClose(find);
@@ -193,16 +206,20 @@ std::optional<std::uint64_t> FileSize(const std::string& path) {
     return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
-bool ReadFileBytes(const std::string& path, std::string& content) {
+bool ReadFileBytes(const std::string& path, std::string& content, std::string* reason) {
     content.clear();
     const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
+    if (h == INVALID_HANDLE_VALUE) {
+        if (reason) *reason = ErrorText(GetLastError());
+        return false;
+    }
     bool ok = true;
     char buffer[65536];
     for (;;) {
         DWORD n = 0;
         if (!ReadFile(h, buffer, sizeof buffer, &n, nullptr)) {
+            if (reason) *reason = ErrorText(GetLastError());
             ok = false;
             break;
         }

@@ -305,8 +305,7 @@ TEST_P(FailedReadTest, KeepsTheDocumentAndCountsIt) {
 
 INSTANTIATE_TEST_SUITE_P(Reads, FailedReadTest,
                          ::testing::Values(FailedRead{"Lookup", "NSFItemInfo", "Subject"},
-                                           FailedRead{"Text", "NSFItemGetText", "Subject"},
-                                           FailedRead{"ListValue", "OSLockObject", ""},
+                                           FailedRead{"Value", "OSLockObject", ""},
                                            FailedRead{"RichText", "EnumCompositeBuffer", ""},
                                            FailedRead{"Translation", "OSTranslate", ""},
                                            FailedRead{"Date", "NSFItemGetTime", "DeliveredDate"},

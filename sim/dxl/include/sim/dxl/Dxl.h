@@ -10,6 +10,9 @@
 // namespace (kStowlineNamespace) at the end of the <view>/<folder> element; a view or folder
 // read without it lists every document in note-ID order.
 //
+// A note the replica holds truncated (NOTE_FLAG_ABSTRACTED) has the DTD's truncated="true" on
+// its element, read on <document> and <note> alike.
+//
 // Saving writes every live note (deletion stubs are left out) so that loading the file again
 // gives the same notes, IDs, items (names, flags, types and values) and entries. Values that
 // DXL cannot carry exactly are written as <rawitemdata>.
