@@ -78,7 +78,7 @@ const WrittenFile* FirstNotAsWritten(const std::vector<WrittenFile>& files) {
 
 // Deletions wait for a flush of their files, and a flush costs a commit of the disk's journal:
 // the documents archived are flushed and deleted in groups of this many, or of this many bytes.
-constexpr std::size_t kDeleteGroupDocuments = 256;
+constexpr std::size_t kDeleteGroupDocuments = 1024;
 constexpr std::uint64_t kDeleteGroupBytes = 64u << 20;
 
 // Evaluates a naming formula into one file or folder name, cleaned as attachment names are. A

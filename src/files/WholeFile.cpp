@@ -20,10 +20,14 @@ WholeFile PlaceFile(const std::string& path, const std::string& temporary,
     std::string written = temporary;
     // Creating fails when the name is taken: the first free name is looked for only then, and
     // looked for again when another run takes it first.
+    unsigned sameName = 0;
     for (unsigned attempt = 0; !file.Create(written); ++attempt) {
+        if (attempt == kTemporaryAttempts) return {WholeFileResult::NotCreated};
         const std::optional<std::string> free = FirstFreePath(temporary);
         if (!free) return {WholeFileResult::NameUnknown};
-        if (*free == written || attempt == kTemporaryAttempts) return {WholeFileResult::NotCreated};
+        // Free again: another run's temporary came and went, or creating fails for another
+        // reason than a taken name, which a few more tries tell.
+        if (*free == written && ++sameName == 3) return {WholeFileResult::NotCreated};
         written = *free;
     }
     bool wrote = fill(file);

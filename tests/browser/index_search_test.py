@@ -164,7 +164,8 @@ def run(args, root):
         check("every page is listed", len(state["seen"]), len(MAILS) + 1)
         box = browser.find("#search")
         cases = [
-            ("hello", ["Hello World !"]),                               # a word of a subject
+            # a word of a subject, and of the HTML version the other mail shows
+            ("hello", ["Hello World !", "Testing MIME E-mail composing with cid"]),
             ("Ogone order", ["Ogone NIEUWE order Maurits PAYID: 951597484 / orderID: 456123 / status: 5"]),
             ("QUARTERLY", ["50% off #1 <i>now</i> & more"]),            # a word of a body, any case
             ("<b>eve", ["50% off #1 <i>now</i> & more"]),               # the sender, markup as text

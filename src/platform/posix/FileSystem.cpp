@@ -362,37 +362,32 @@ std::optional<FileDigest> ReadBack(const std::string& path) {
 }
 
 bool FlushToDisk(const std::vector<std::string>& files, const std::vector<std::string>& folders) {
-    // The folders to open: those given and those of the files, once each.
-    std::vector<std::string> hostFolders;
-    const auto addFolder = [&hostFolders](std::string folder) {
-        if (folder.empty()) folder = ".";
-        if (std::find(hostFolders.begin(), hostFolders.end(), folder) == hostFolders.end())
-            hostFolders.push_back(std::move(folder));
-    };
+    // The folders to open: those given and those of the files, each resolved once.
+    std::vector<std::string> native = folders;
     for (const std::string& file : files) {
-        const auto host = posix::ResolveHostPath(file);
-        if (host.error != winpath::PathError::None || host.components.empty()) return false;
-        const auto slash = host.path.rfind('/');
-        addFolder(slash == std::string::npos ? "." : slash == 0 ? "/" : host.path.substr(0, slash));
+        const auto separator = file.find_last_of("\\/");
+        native.push_back(separator == std::string::npos ? "." : file.substr(0, separator));
     }
-    for (const std::string& folder : folders) {
+    std::sort(native.begin(), native.end());
+    native.erase(std::unique(native.begin(), native.end()), native.end());
+    std::vector<std::string> hostFolders;
+    for (const std::string& folder : native) {
         const auto host = posix::ResolveHostPath(folder);
         if (host.error != winpath::PathError::None) return false;
-        addFolder(host.path);
+        hostFolders.push_back(host.path.empty() ? "." : host.path);
     }
     // One commit for each file system: syncfs writes every dirty file and folder of it.
     std::vector<dev_t> flushed;
     for (const std::string& folder : hostFolders) {
+        struct stat st {};
+        if (posix::Ops().stat(folder.c_str(), &st) != 0) return false;
+        if (std::find(flushed.begin(), flushed.end(), st.st_dev) != flushed.end()) continue;
         const int fd = posix::Ops().open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
         if (fd < 0) return false;
-        struct stat st {};
-        bool ok = ::fstat(fd, &st) == 0;
-        if (ok && std::find(flushed.begin(), flushed.end(), st.st_dev) == flushed.end()) {
-            ok = posix::Ops().syncfs(fd) == 0;
-            if (ok) flushed.push_back(st.st_dev);
-        }
+        const bool ok = posix::Ops().syncfs(fd) == 0;
         posix::Ops().close(fd);
         if (!ok) return false;
+        flushed.push_back(st.st_dev);
     }
     return true;
 }
