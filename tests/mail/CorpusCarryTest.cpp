@@ -21,76 +21,16 @@
 #include "export/ExportJob.h"
 #include "export/RunExport.h"
 #include "platform/Text.h"
-#include "platform/posix/FileOps.h"
 #include "sim/Engine.h"
 #include "sim/Faults.h"
 #include "sim/mail/Import.h"
+#include "support/EventOrder.h"
 #include "support/ScratchFolder.h"
 #include "support/StandInFixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-namespace posix = platform::posix;
-
-// The order of what reaches the disk and what is deleted, as the file seam and the stand-in see
-// it: each write and move counts for the document opened last, each syncfs flushes all before it.
-struct EventOrder {
-    unsigned clock = 0;
-    NOTEID opened = 0;
-    std::map<int, NOTEID> writers;         // open files, by descriptor: the document they are for
-    std::map<NOTEID, unsigned> lastTouch;  // the last write or move of each document's files
-    std::vector<unsigned> flushes;         // when each syncfs was made
-    std::map<NOTEID, unsigned> deletions;  // when each document was deleted
-    static EventOrder* current;
-};
-EventOrder* EventOrder::current = nullptr;
-
-// Installs the recorder on the file seam and on the stand-in for as long as it lives.
-class EventRecorder {
-public:
-    explicit EventRecorder(EventOrder& order)
-        : observer_([&order](const sim::Call& call) {
-              if (call.function == "NSFNoteOpen") order.opened = call.note;
-              if (call.function == "NSFNoteDelete") order.deletions[call.note] = ++order.clock;
-          }) {
-        EventOrder::current = &order;
-        posix::FileOps& ops = posix::Ops();
-        ops.open = [](const char* path, int flags, mode_t mode) {
-            const int fd = saved().open(path, flags, mode);
-            if (fd >= 0 && (flags & O_CREAT)) current().writers[fd] = current().opened;
-            return fd;
-        };
-        ops.write = [](int fd, const void* data, size_t size) {
-            if (auto it = current().writers.find(fd); it != current().writers.end())
-                current().lastTouch[it->second] = ++current().clock;
-            return saved().write(fd, data, size);
-        };
-        ops.close = [](int fd) {
-            current().writers.erase(fd);
-            return saved().close(fd);
-        };
-        ops.renameNew = [](const char* from, const char* to) {
-            current().lastTouch[current().opened] = ++current().clock;
-            return saved().renameNew(from, to);
-        };
-        ops.rename = [](const char* from, const char* to) {
-            current().lastTouch[current().opened] = ++current().clock;
-            return saved().rename(from, to);
-        };
-        ops.syncfs = [](int fd) {
-            current().flushes.push_back(++current().clock);
-            return saved().syncfs(fd);
-        };
-    }
-    ~EventRecorder() { EventOrder::current = nullptr; }
-
-private:
-    static EventOrder& current() { return *EventOrder::current; }
-    static const posix::FileOps& saved() { return posix::RealFileOps(); }
-    posix::ScopedFileOps restore_;
-    sim::ScopedObserver observer_;
-};
 
 // What a note holds, as the checker reads it.
 struct Held {
@@ -252,9 +192,9 @@ TEST(CorpusCarry, NoDeletedDocumentLacksWhatItHeld) {
     job.DetachMethodEvalString = "UNID";
     job.DelMsgAfterArc = true;
     job.DeleteGuard = stowline::kDeleteGuardArmed;
-    EventOrder order;
+    testsupport::EventOrder order;
     {
-        EventRecorder recorder(order);
+        testsupport::EventRecorder recorder(order);
         stowline::RunExport(job);
     }
 
@@ -296,10 +236,8 @@ TEST(CorpusCarry, NoDeletedDocumentLacksWhatItHeld) {
     EXPECT_EQ(order.deletions.size(), deleted);
     std::size_t flushedFirst = 0;
     for (const auto& [id, when] : order.deletions) {
-        ASSERT_TRUE(order.lastTouch.count(id)) << "document " << id << " was deleted, but nothing was written for it";
-        const unsigned touched = order.lastTouch[id];
-        const bool flushed = std::any_of(order.flushes.begin(), order.flushes.end(),
-                                         [&](unsigned flush) { return flush > touched && flush < when; });
+        (void)when;
+        const bool flushed = order.FlushedBeforeDeleted(id);
         EXPECT_TRUE(flushed) << "document " << unids[id] << " was deleted before its files were flushed";
         flushedFirst += flushed;
     }

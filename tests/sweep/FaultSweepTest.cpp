@@ -39,6 +39,7 @@
 #include "platform/posix/PosixUi.h"
 #include "sim/Builder.h"
 #include "sim/Engine.h"
+#include "support/EventOrder.h"
 #include "sim/Environment.h"
 #include "sim/Faults.h"
 #include "sim/Time.h"
@@ -304,6 +305,7 @@ public:
         sim::ResetCalls();
 
         Outcome out;
+        testsupport::EventOrder order;
         NOTEID current = 0;
         std::set<std::string> seen;
         sim::Observe([&](const sim::Call& call) {
@@ -333,6 +335,10 @@ public:
             menublock::PutU32(block.data(), menublock::kCommandViewFile, handle);
             menublock::PutU32(block.data(), menublock::kCommandViewNoteId, command.view);
             menublock::PutU32(block.data(), menublock::kCommandSelectedNotes, idTable);
+            // What reaches the disk, and when each document is deleted.
+            testsupport::EventRecorder recorder(order, [&db](NOTEID id) {
+                return db.FindNote(id) && db.FindNote(id)->noteClass == NOTE_CLASS_DOCUMENT;
+            });
             try {
                 DTMenuProc(2, block.data());
             } catch (...) {
@@ -354,6 +360,9 @@ public:
         if (idTable) sim::ReleaseClientHandle(idTable);
         sim::ReleaseClientHandle(handle);
         out.problems = sim::CheckClean();
+        for (NOTEID id : out.deleted)
+            if (!order.FlushedBeforeDeleted(id))
+                out.problems.push_back("document " + std::to_string(id) + " was deleted before its files were flushed");
         sim::Reset();
         out.archive = Archive();
         out.outside = Outside();
@@ -483,6 +492,8 @@ void Check(const StartState& start, const Command& command, const Outcome& clean
     for (const auto& p : run.problems) {
         if (p.rfind("files outside the base path changed", 0) == 0)
             findings.Add("files outside the base path changed", fault, where + ": " + p);
+        else if (p.find("was deleted before its files were flushed") != std::string::npos)
+            findings.Add("deleted before its files were flushed", fault, where + ": " + p);
         else if (!fault || !IsRelease(*fault))
             findings.Add("stand-in not clean", fault, where + ": " + p);
     }
