@@ -210,14 +210,6 @@ bool TextFile::Flush() {
     return posix::Ops().fsync(*Fd(handle_)) == 0;
 }
 
-FileDigest TextFile::Digest() {
-    FileDigest digest;
-    digest.size = written_;
-    if (hash_) digest.sha256 = hash_->Final();
-    hash_.reset();
-    return digest;
-}
-
 bool TextFile::SetModificationTime(const LocalTime& when) {
     if (!handle_ || !IsValidLocalTime(when)) return false;
     std::tm tm{};

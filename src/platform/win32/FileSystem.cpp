@@ -128,14 +128,6 @@ bool TextFile::WriteStored(const char* data, std::size_t size) {
 
 bool TextFile::Flush() { return handle_ && FlushFileBuffers(AsHandle(handle_)) != FALSE; }
 
-FileDigest TextFile::Digest() {
-    FileDigest digest;
-    digest.size = written_;
-    if (hash_) digest.sha256 = hash_->Final();
-    hash_.reset();
-    return digest;
-}
-
 bool TextFile::SetModificationTime(const LocalTime& when) {
     if (!handle_) return false;
     SYSTEMTIME local{};
