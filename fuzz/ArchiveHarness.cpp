@@ -145,11 +145,22 @@ void Fail(const std::string& why) {
     std::abort();
 }
 
+const std::filesystem::path& ScratchFolder() { return scratch; }
+
 void BeginInput() {
     if (scratch.empty()) {
-        std::string tmpl = (fs::temp_directory_path() / "stowline-fuzz-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) Fail("no scratch folder");
-        scratch = tmpl;
+        // STOWLINE_FUZZ_SCRATCH names the folder where a check wants the same paths on every run:
+        // a path's letters take the code's branches (case folding among them) as any input does.
+        if (const char* fixed = std::getenv("STOWLINE_FUZZ_SCRATCH"); fixed && *fixed) {
+            scratch = fixed;
+            std::error_code ec;
+            fs::remove_all(scratch, ec);
+            if (!fs::create_directories(scratch, ec)) Fail("no scratch folder");
+        } else {
+            std::string tmpl = (fs::temp_directory_path() / "stowline-fuzz-XXXXXX").string();
+            if (!mkdtemp(tmpl.data())) Fail("no scratch folder");
+            scratch = tmpl;
+        }
         drive = scratch / "1/2/3/4/5/6/7/8/drive";
         base = drive / "Archive/Base";
         fs::create_directories(drive);

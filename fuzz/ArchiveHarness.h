@@ -3,6 +3,8 @@
 // A failed check aborts with its reason, so that the fuzzer keeps the input.
 #pragma once
 
+#include <filesystem>
+
 #include <notesapi/notesapi.h>
 
 #include <string>
@@ -23,5 +25,7 @@ void ArchiveAndCheck(sim::Database& db, const std::vector<NOTEID>& documents, bo
 
 // Aborts with the message: the fuzzer records the input as a finding.
 [[noreturn]] void Fail(const std::string& why);
+// The scratch folder of this process (BeginInput makes it).
+const std::filesystem::path& ScratchFolder();
 
 }  // namespace fuzz

@@ -13,8 +13,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::BeginInput();
-    static const std::filesystem::path message =
-        std::filesystem::temp_directory_path() / ("stowline-fuzz-message-" + std::to_string(getpid()) + ".eml");
+    // Beside the scratch folder, whose every file must lie below the base path.
+    static const std::filesystem::path message = fuzz::ScratchFolder().string() + "-message.eml";
     {
         std::ofstream out(message, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
