@@ -16,6 +16,7 @@
 #include "platform/posix/FileOps.h"
 #include "platform/posix/PosixUi.h"
 #include "sim/Engine.h"
+#include "sim/Time.h"
 
 namespace fuzz {
 namespace {
@@ -175,6 +176,8 @@ void BeginInput() {
     fs::remove_all(drive / "Archive", ec);
     fs::create_directories(base);
     sim::Reset();
+    // Notes made now are dated alike on every run: the dates' code takes the same branches.
+    sim::SetCurrentTime(1078495623);  // 2004-03-05 14:07:03 UTC
     posix::ResetUi();
 }
 
