@@ -91,6 +91,7 @@ const posix::FileOps kWatched{
     },
     posix::RealFileOps().fsync,
     posix::RealFileOps().syncfs,
+    posix::RealFileOps().fstat,
 };
 
 std::string ReadFile(const fs::path& path) {

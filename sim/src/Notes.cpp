@@ -217,6 +217,7 @@ NOTESAPI_FN STATUS LNPUBLIC NSFNoteDelete(DBHANDLE hDB, NOTEID NoteID, WORD Upda
     Note* note = e->db->FindNote(NoteID);
     if (!note) return ERR_INVALID_NOTE;
     if (note->deleted) return ERR_NOTE_DELETED;
+    // For a host's tests only (sim/Snapshot.h SimLogEventsTo); nothing Notes itself does.
     LogEvent("delete " + std::to_string(NoteID));
     if (UpdateFlags & UPDATE_NOSTUB) {
         e->db->collections.erase(NoteID);

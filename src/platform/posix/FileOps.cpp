@@ -13,6 +13,7 @@ namespace platform::posix {
 namespace {
 int RealOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 int RealStat(const char* path, struct stat* st) { return ::stat(path, st); }
+int RealFstat(int fd, struct stat* st) { return ::fstat(fd, st); }
 int RealRenameNew(const char* from, const char* to) { return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE); }
 
 enum Op {
@@ -31,11 +32,12 @@ enum Op {
     kRenameNew,
     kFsync,
     kSyncfs,
+    kFstat,
     kOps
 };
 constexpr const char* kNames[kOps] = {"open",   "create", "write",     "read",    "close",
                                       "mkdir",  "stat",   "futimens",  "opendir", "closedir",
-                                      "rename", "unlink", "renamenew", "fsync",   "syncfs"};
+                                      "rename", "unlink", "renamenew", "fsync",   "syncfs", "fstat"};
 
 struct Fault {
     Op op;
@@ -93,12 +95,13 @@ const FileOps kChecked{
     [](const char* from, const char* to) -> int { return Fails(kRenameNew) ? -1 : RealRenameNew(from, to); },
     [](int fd) -> int { return Fails(kFsync) ? -1 : ::fsync(fd); },
     [](int fd) -> int { return Fails(kSyncfs) ? -1 : ::syncfs(fd); },
+    [](int fd, struct stat* st) -> int { return Fails(kFstat) ? -1 : RealFstat(fd, st); },
 };
 }  // namespace
 
 const FileOps& RealFileOps() {
     static const FileOps real{RealOpen,  ::write,    ::read,   ::close,  ::mkdir,       RealStat, ::futimens,
-                              ::opendir, ::closedir, ::rename, ::unlink, RealRenameNew, ::fsync,  ::syncfs};
+                              ::opendir, ::closedir, ::rename, ::unlink, RealRenameNew, ::fsync,  ::syncfs, RealFstat};
     return real;
 }
 

@@ -30,6 +30,7 @@ struct FileOps {
     int (*fsync)(int fd);
     // The whole file system `fd` lies on to stable storage, every file and folder of it.
     int (*syncfs)(int fd);
+    int (*fstat)(int fd, struct stat* st);
 };
 
 // The table in use: the real calls, counted and failed by name (below). Replace entries to

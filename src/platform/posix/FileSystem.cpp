@@ -335,7 +335,7 @@ std::optional<FileDigest> ReadBack(const std::string& path) {
     const int fd = posix::Ops().open(host.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
     if (fd < 0) return std::nullopt;
     struct stat st {};
-    bool whole = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    bool whole = posix::Ops().fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     FileDigest digest;
     Sha256 hash;
     static thread_local std::vector<char> buffer(1 << 16);
